@@ -65,11 +65,12 @@ bool AllDigits(const std::string& text) {
 // A testing aid: STMTLINK_FAULTS makes chosen host operations fail, e.g.
 // "write-after=2000;mkdir=out;replace;alloc=AccountSum@3;open-write=report",
 // "op=17" (the 17th host operation fails), "count" (the number of host
-// operations on stderr at exit), "pause-before-rename".
+// operations on stderr at exit), "pause=17" (the run stands still before
+// its 17th host operation, to be killed there), "pause-before-rename".
 bool HostSetup::ApplyFaults(const std::string& faults, platform::HostEnv& host,
                             std::string* error) {
   hostEnv = std::move(env);
-  unsigned long failOp = 0;
+  unsigned long failOp = 0, pauseOp = 0;
   bool count = false, pause = false;
   auto fault = std::make_unique<platform::FaultEnv>(*hostEnv);
   std::size_t start = 0;
@@ -94,6 +95,8 @@ bool HostSetup::ApplyFaults(const std::string& faults, platform::HostEnv& host,
       fault->FailReplace();
     } else if (name == "op" && AllDigits(value) && std::stoul(value) > 0) {
       failOp = std::stoul(value);
+    } else if (name == "pause" && AllDigits(value) && std::stoul(value) > 0) {
+      pauseOp = std::stoul(value);
     } else if (name == "count" && eq == std::string::npos) {
       count = true;
     } else if (name == "pause-before-rename" && eq == std::string::npos) {
@@ -123,14 +126,15 @@ bool HostSetup::ApplyFaults(const std::string& faults, platform::HostEnv& host,
     }
     if (end == faults.size()) break;
   }
-  if (failOp != 0 || count || pause) {
+  if (failOp != 0 || pauseOp != 0 || count || pause) {
     if (count) std::atexit(ReportOperationCount);
-    host.SetOperationHook([failOp, pause](std::string_view op, const std::string& path) {
+    host.SetOperationHook([failOp, pauseOp, pause](std::string_view op, const std::string& path) {
       ++gOperations;
-      if (pause && op == "rename") {
-        // Stands still with the new content flushed and not yet in place,
-        // for a test that kills the run there.
-        std::fprintf(stderr, "STMTLINK_FAULTS: paused before rename to %s\n", path.c_str());
+      if ((pause && op == "rename") || gOperations == pauseOp) {
+        // Stands still (e.g. with the new content flushed and not yet in
+        // place) for a test that kills the run there.
+        std::fprintf(stderr, "STMTLINK_FAULTS: paused before host operation %lu: %.*s %s\n",
+                     gOperations, static_cast<int>(op.size()), op.data(), path.c_str());
         std::fflush(stderr);
         for (;;) ::pause();
       }
