@@ -208,7 +208,8 @@ void Changes(std::string& out, const Document& doc, const ChangesStatement& c, c
 void Notes(std::string& out, const Note& n, int depth, const Style& st) {
   std::string title = NoteTitle(n.element);
   out += Pad(2 * depth) + st("1", title.empty() ? n.element : title) + "\n";
-  for (const std::string& l : n.lines) out += Pad(2 * depth + 4) + Clean(l) + "\n";
+  for (const std::string& l : n.lines)
+    out += (l.empty() ? "" : Pad(2 * depth + 4) + Clean(l)) + "\n";
   for (const Note& c : n.notes) Notes(out, c, depth + 1, st);
 }
 
