@@ -96,6 +96,9 @@ TEST(ReadDocument, UnreadableDocumentsNameTheLine) {
       {"amount not a number", Changed({{"\"現金\">400<", "\"現金\">4OO<"}}), 16,
        "not a whole number of yen"},
       {"empty file", "", 1, "empty"},
+      {"document type declaration",
+       decl + "<!DOCTYPE REPORT [<!ENTITY e \"x\">]>\r\n<REPORT>\r\n<DATA/>\r\n</REPORT>\r\n", 3,
+       "document type declaration"},
   };
   for (const Unreadable& c : cases) {
     SCOPED_TRACE(c.name);

@@ -227,6 +227,15 @@ class Viewer(WorldTest):
         self.assertEqual((status, out), (2, ""))
         self.assertFalse((self.w.root / "p.html").exists())
 
+    def test_the_page_never_replaces_the_document(self):
+        doc = self.document(company_a.sql())
+        before = doc.read_bytes()
+        status, out, err = view("--html", doc, doc)
+        self.assertEqual((status, out), (2, ""))
+        self.assertIn("is the document itself", err)
+        self.assertEqual(doc.read_bytes(), before)
+        self.assertEqual(list(self.w.out.iterdir()), [doc])
+
     @unittest.skipIf(CHROMIUM is None, "chromium is not installed: the page is not checked in a "
                                        "browser")
     def test_html_page_in_a_browser(self):

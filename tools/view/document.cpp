@@ -5,6 +5,9 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -369,12 +372,18 @@ Document ReadDocument(const std::string& bytes, const std::string& name) {
   }
   const xmlNode* root = xmlDocGetRootElement(doc.get());
   if (!root) throw ReadError(1, "the document has no root element");
+  // The programs never write a document type declaration; one can only
+  // bring entities from elsewhere.
+  if (doc->intSubset || doc->extSubset)
+    throw ReadError(Line(root), "a document type declaration: not a statements document");
   return Convert(root);
 }
 
 Document ReadDocumentFile(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw ReadError(0, "a folder, not a document");
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw ReadError(0, "cannot open the file");
+  if (!in) throw ReadError(0, std::string("cannot open the file: ") + std::strerror(errno));
   std::ostringstream bytes;
   bytes << in.rdbuf();
   if (bytes.str().size() > 0x7fffffff) throw ReadError(0, "the file is too large");

@@ -37,16 +37,28 @@ int TerminalWidth() {
   return 80;
 }
 
-bool WriteFile(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "stmtlink-view: cannot write %s: %s\n", path.c_str(),
-                 std::strerror(errno));
+// Writes beside the target and replaces it only when complete, so that a
+// failed write never leaves half a file; the document itself is never a
+// target.
+bool WriteFile(const std::filesystem::path& path, const std::string& text,
+               const std::string& document) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(path, document, ec)) {
+    std::fprintf(stderr, "stmtlink-view: %s is the document itself; it is left as it is\n",
+                 path.c_str());
     return false;
   }
-  return true;
+  std::filesystem::path temp = path;
+  temp += ".tmp-" + std::to_string(getpid());
+  std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  int err = errno;
+  if (out && std::rename(temp.c_str(), path.c_str()) == 0) return true;
+  if (out) err = errno;
+  std::filesystem::remove(temp, ec);
+  std::fprintf(stderr, "stmtlink-view: cannot write %s: %s\n", path.c_str(), std::strerror(err));
+  return false;
 }
 
 }  // namespace
@@ -103,7 +115,7 @@ int main(int argc, char** argv) {
   const std::vector<view::Warning> warnings = view::Check(doc);
 
   bool files = !html.empty() || !csv.empty();
-  if (!html.empty() && !WriteFile(html, view::RenderHtml(doc, warnings))) return 2;
+  if (!html.empty() && !WriteFile(html, view::RenderHtml(doc, warnings), document)) return 2;
   if (!csv.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(csv, ec);
@@ -113,7 +125,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     for (const auto& [name, text] : view::RenderCsv(doc, warnings))
-      if (!WriteFile(std::filesystem::path(csv) / name, text)) return 2;
+      if (!WriteFile(std::filesystem::path(csv) / name, text, document)) return 2;
   }
   if (json) {
     std::fputs(view::RenderJson(doc, warnings).c_str(), stdout);
