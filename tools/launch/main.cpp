@@ -156,9 +156,11 @@ Options Parse(int argc, char** argv) {
       // A handle is the caller's long; 0 would be no window at all.
       o.handle = Number(a, next(), 1, 2147483647);
     } else if (a == "--message") {
-      o.message = static_cast<std::uint32_t>(Number(a, next(), 0, 4294967295LL));
+      // The program reads the number as a 32-bit long: a larger one could not
+      // come back as it was sent.
+      o.message = static_cast<std::uint32_t>(Number(a, next(), 0, 2147483647));
     } else if (a == "--wparam") {
-      o.wparam = Number(a, next(), -2147483648LL, 2147483647);
+      o.wparam = Number(a, next(), -2147483647LL - 1, 2147483647);
     } else {
       UsageError("unknown option \"" + a + "\"");
     }
