@@ -161,6 +161,26 @@ class BrokenCaller(WorldTest):
                 self.assertIn(text, p.err)
 
 
+class HelpAndVersion(unittest.TestCase):
+    def test_every_command_answers_and_runs_nothing(self):
+        for program, usage in [
+            ("stmtlink-birch", "Usage: stmtlink-birch [HANDLE,MESSAGE,WPARAM[,PATH]]"),
+            ("stmtlink-cedar", "Usage: stmtlink-cedar [HANDLE,MESSAGE,WPARAM[,PATH]]"),
+            ("stmtlink-maple", "Usage: stmtlink-maple [HANDLE,MESSAGE,WPARAM[,PATH]]"),
+            ("ledgora-launch", "Usage: ledgora-launch [OPTION]..."),
+        ]:
+            with self.subTest(program=program):
+                # An engine database that is not there: nothing may be opened.
+                env = {"PATH": "/usr/bin:/bin", "STMTLINK_ENGINE_DB": "/nonexistent/x.db"}
+                h = subprocess.run([str(BIN / program), "--help"], env=env, capture_output=True)
+                self.assertEqual((h.returncode, h.stderr), (0, b""))
+                self.assertEqual(h.stdout.decode().splitlines()[0], usage)
+                v = subprocess.run([str(BIN / program), "--version"], env=env,
+                                   capture_output=True)
+                self.assertEqual((v.returncode, v.stderr), (0, b""))
+                self.assertTrue(v.stdout.decode().startswith(f"{program} (stmtlink) "))
+
+
 def width(text):
     return sum(2 if unicodedata.east_asian_width(ch) in "WF" else 1 for ch in text)
 
