@@ -92,7 +92,10 @@ class SiblingReplacingFile : public ReplacingFile {
 }  // namespace
 
 std::unique_ptr<ReplacingFile> Env::CreateReplacing(const std::string& target) {
-  if (std::optional<FileStatus> status = GetStatus(target); status && status->isDirectory) {
+  // What could not be opened for writing in place is refused before
+  // anything is written: a folder, a read-only file.
+  if (std::optional<FileStatus> status = GetStatus(target);
+      status && (status->isDirectory || !Access(target, 2))) {
     return nullptr;
   }
   std::string temp = TemporarySibling(*this, target);
