@@ -235,7 +235,9 @@ class NamedFailures(WorldTest):
             with self.subTest(path=path):
                 r = self.w.run(args=[f"5,1025,3,{path}"])
                 self.assertEqual(r.status, 2, r.stderr)
-                self.assertEqual([t for t, _ in r.msgboxes()][-1], XML_FAILED)
+                # refused at open: not a line written, so not the balance
+                # sheet's classification warning either
+                self.assertEqual([t for t, _ in r.msgboxes()], [XML_FAILED])
                 self.assertIn(f"stmtlink-birch: the document could not be written: {path} "
                               f"(host {self.w.c}/{host}): {reason}\n", r.stderr)
                 self.assertEqual(temporaries(self.w.c), [])
