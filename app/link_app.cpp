@@ -321,14 +321,13 @@ bool ClLinkApp::RunAfterConditions(ClCondDlg& conditions, const StDATAINFO& data
       }
       xml.SetNotesPresent(notesPresent);
       xml.SetProgressBase(500);
-      h.env->ClearError();
       if (xml.WriteReport(outputPath.c_str(), callerWParam_, &data) == 0) {
-        // A host failure is named here; a refused text names itself.
-        if (h.env->LastError())
-          std::fprintf(
-              stderr, "%s: %s\n", edition.programName,
-              platform::FailureText(*h.env, "the document could not be written:", outputPath)
-                  .c_str());
+        // A failure of the file is named here; a refused text names itself.
+        if (xml.FileError())
+          std::fprintf(stderr, "%s: %s\n", edition.programName,
+                       platform::FailureText(*h.env, xml.FileError(),
+                                             "the document could not be written:", outputPath)
+                           .c_str());
         fail("XMLファイルの出力に失敗しました。\n\nアプリケーションを終了します。");
       } else {
         conditions.WriteSettings(static_cast<std::int16_t>(startMonth),

@@ -41,7 +41,9 @@ int ClKessanshoXml::WriteReport(const char* path, std::int16_t functionId,
   // when complete, so a failed run never leaves a half-written document
   // where the last good one was. A target that cannot be written (a folder,
   // a read-only file) fails here, before anything is written.
+  fileError_ = platform::HostError{};
   std::unique_ptr<platform::ReplacingFile> file = env->CreateReplacing(target);
+  if (!file) fileError_ = env->LastError();
   int result = 0;
   {
     ClXmlWriter writer;
@@ -61,11 +63,19 @@ int ClKessanshoXml::WriteReport(const char* path, std::int16_t functionId,
       }
       // Attempted on failure too; the document is complete only with it.
       if (!writer.WriteEndTag(0, "REPORT")) result = 0;
+      // Taken before any other host operation can overwrite the reason.
+      if (writer.HasFailed()) fileError_ = env->LastError();
       writer.Close();
-      if (writer.CloseFailed()) result = 0;
+      if (writer.CloseFailed()) {
+        result = 0;
+        fileError_ = env->LastError();
+      }
     }
   }
-  if (result == 1 && !file->Commit()) result = 0;
+  if (result == 1 && !file->Commit()) {
+    result = 0;
+    fileError_ = env->LastError();
+  }
   // Without a Commit the file takes its temporary with it.
   return result;
 }

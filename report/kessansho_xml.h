@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/records.h"
+#include "platform/env.h"
 #include "report/notes_lines.h"
 #include "statements/progress_sink.h"
 #include "statements/statement_sections.h"
@@ -30,6 +31,9 @@ class ClKessanshoXml : public ClStatementSections {
   // a temporary file in the same folder and replaces the target only when it
   // is complete; on failure the target is as it was. 1 on success, else 0.
   int WriteReport(const char* path, std::int16_t functionId, const StDATAINFO* dataInfo);
+  // Why the last WriteReport could not open, write or put its file in place
+  // (the host's reason); empty when the file itself did not fail.
+  const platform::HostError& FileError() const { return fileError_; }
 
   int WriteSystem(ClXmlWriter* writer, std::int16_t functionId);
   int WriteBasic(ClXmlWriter* writer, const StDATAINFO* dataInfo);
@@ -55,4 +59,5 @@ class ClKessanshoXml : public ClStatementSections {
   std::string fallbackName_ = "Ledgora２２";
   std::string connectedVersion_;
   std::string noteText_;  // reused for each Line text
+  platform::HostError fileError_;
 };
