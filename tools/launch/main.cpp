@@ -328,8 +328,13 @@ int RunOne(const Options& o, const std::string& program) {
       }
     if (!chosen) SetupError("engine database " + db + " has no data set " + o.company);
     guard.emplace(*store, *found);
-    if (!guard->Select(chosen->dataNo, &error))
+    // Ctrl-C ends the program; the launcher lives on to put the selection back.
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    if (!guard->Select(chosen->dataNo, &error)) {
+      guard->Restore();
       SetupError("engine database " + db + ": cannot select " + o.company + ": " + error);
+    }
   }
 
   std::printf("%s %s\n", program.c_str(),
@@ -434,10 +439,16 @@ int RunEach(const Options& o, const std::string& program) {
     r.journalPath = journal;
     r.logPath = (folder / (base + ".log")).string();
     r.outputPath = WindowsFormOf(document.string(), drives);
-    if (!guard.Select(d.dataNo, &error))
+    // The selection goes back before the launcher gives up.
+    if (!guard.Select(d.dataNo, &error)) {
+      guard.Restore();
       SetupError("engine database " + db + ": cannot select " + d.dataId + ": " + error);
+    }
     LaunchOutcome out = Launch(r);
-    if (!out.error.empty()) SetupError(out.error);
+    if (!out.error.empty()) {
+      guard.Restore();
+      SetupError(out.error);
+    }
     const bool written = out.verdict.status == 0;
     allWritten = allWritten && written;
     std::vector<std::string> warnings = WarningsShown(out.messageBoxes);
