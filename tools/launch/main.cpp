@@ -259,7 +259,7 @@ std::string JournalPath(const Options& o) {
   return Getenv("STMTLINK_JOURNAL");
 }
 
-void OnSignal(int) { g_interrupted = 1; }
+void OnSignal(int sig) { g_interrupted = sig; }
 
 // The current user's selection, switched for a run and put back afterwards
 // whatever happens to the run.
@@ -359,6 +359,7 @@ int RunOne(const Options& o, const std::string& program) {
 }
 
 std::string ResultWord(const LaunchOutcome& out) {
+  if (out.end.signaled && g_interrupted) return "interrupted";
   switch (out.verdict.status) {
     case 0:
       return "written";
@@ -410,7 +411,6 @@ int RunEach(const Options& o, const std::string& program) {
     const std::string stem = SafeFileStem(d.dataId);
     const std::string name = DistinctFileName(stem, ".xml", taken);
     const std::string base = name.substr(0, name.size() - 4);
-    taken.insert(base + ".log");
     const fs::path document = folder / name;
     std::printf("[%zu/%zu] %s %s\n", i + 1, n, d.dataId.c_str(), d.companyName.c_str());
     std::fflush(stdout);
