@@ -384,6 +384,10 @@ int RunEach(const Options& o, const std::string& program) {
   if (ec || !fs::is_directory(o.each))
     SetupError("cannot make the folder " + o.each + ": " + ec.message());
   const fs::path folder = fs::absolute(o.each).lexically_normal();
+  // Checked before any selection changes: names made from data IDs map
+  // wherever their folder does.
+  std::string windowsFolder = WindowsFormOf(folder.string(), drives);
+  if (windowsFolder.back() != '\\') windowsFolder += '\\';
 
   auto store = OpenStore(db);
   std::string error;
@@ -438,7 +442,7 @@ int RunEach(const Options& o, const std::string& program) {
     r.wparam = o.wparam;
     r.journalPath = journal;
     r.logPath = (folder / (base + ".log")).string();
-    r.outputPath = WindowsFormOf(document.string(), drives);
+    r.outputPath = windowsFolder + name;
     // The selection goes back before the launcher gives up.
     if (!guard.Select(d.dataNo, &error)) {
       guard.Restore();
