@@ -11,10 +11,9 @@ foreach(edition birch cedar maple)
                 ${CMAKE_BINARY_DIR}/bin/stmtlink-${edition}.ico
                 ${CMAKE_BINARY_DIR}/bin/stmtlink-${edition}.version
           DESTINATION ${folder})
-  # The window front end is looked up beside the program's real path.
-  if(TARGET stmt_gui)
-    install(TARGETS stmt_gui LIBRARY DESTINATION ${folder})
-  endif()
+  # The window front end is looked up beside the program's real path; it is
+  # installed whenever the build made it.
+  install(FILES ${CMAKE_BINARY_DIR}/bin/stmtlink-gui.so DESTINATION ${folder} OPTIONAL)
   install(CODE "
     set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
     file(MAKE_DIRECTORY \"\${bin}\")
@@ -66,7 +65,9 @@ set(CPACK_STRIP_FILES ON)
 # come from dpkg-shlibdeps; the font the windows are laid out with is no
 # library, so it is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-if(TARGET stmt_gui)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")
-endif()
+foreach(gui stmt_gui stmtlink-gui stmtlink_gui)
+  if(TARGET ${gui})
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")
+  endif()
+endforeach()
 include(CPack)
