@@ -655,7 +655,9 @@ bool OpenAndLoad(std::string* error) {
       s.lastError = *error;
       return false;
     }
-    int rc = sqlite3_open_v2(s.path.c_str(), &s.file, SQLITE_OPEN_READONLY, nullptr);
+    int rc = sqlite3_open_v2(s.path.c_str(), &s.file,
+                             // One thread uses the connection: no lock per call.
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       *error = "engine database " + name +
                ": cannot open: " + (s.file ? sqlite3_errmsg(s.file) : sqlite3_errstr(rc));
