@@ -203,6 +203,18 @@ class Cp932Tables {
     return true;
   }
 
+  // True when every ASCII character is its own CP932 byte.
+  bool AsciiIsItself() {
+    if (asciiIsItself_ == -1) {
+      asciiIsItself_ = 1;
+      for (char32_t c = 0; c < 0x80 && asciiIsItself_ == 1; ++c) {
+        std::string one;
+        if (!Encode(c, one) || one != std::string(1, static_cast<char>(c))) asciiIsItself_ = 0;
+      }
+    }
+    return asciiIsItself_ == 1;
+  }
+
  private:
   static constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
   static constexpr std::uint32_t kNone = 0xFFFFFFFEu;
@@ -217,6 +229,7 @@ class Cp932Tables {
   Converter fromUtf8_;
   std::vector<char32_t> decoded_;       // single bytes, then lead << 8 | trail
   std::vector<std::uint32_t> encoded_;  // by BMP code point
+  int asciiIsItself_ = -1;              // not yet known
 };
 
 }  // namespace
@@ -238,8 +251,17 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
   Cp932Tables& t = Cp932Tables::Get();
   std::string out;
   out.reserve(utf8.size());
+  const bool asciiSame = t.AsciiIsItself();
   std::size_t i = 0;
   while (i < utf8.size()) {
+    if (asciiSame) {
+      // A run of ASCII is copied whole.
+      std::size_t j = i;
+      while (j < utf8.size() && static_cast<unsigned char>(utf8[j]) < 0x80) ++j;
+      out.append(utf8, i, j - i);
+      i = j;
+      if (i == utf8.size()) break;
+    }
     std::optional<char32_t> cp = NextUtf8(utf8, i);
     if (!cp || !t.Encode(*cp, out)) return std::nullopt;
   }
