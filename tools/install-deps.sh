@@ -2,6 +2,10 @@
 # Installs what the build and the tests need, from Debian's packages.
 set -euo pipefail
 packages=(g++ cmake ninja-build libsqlite3-dev libgtest-dev python3)
+# The document viewer reads with libxml2; its page is checked in chromium.
+packages+=(libxml2-dev chromium)
+# The Debian package: dpkg-shlibdeps finds its dependencies; CPack needs file.
+packages+=(dpkg-dev file)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
