@@ -226,11 +226,10 @@ bool ClLinkApp::InitInstance() {
     conditions.m_periodEnd = end;
     conditions.m_introMonthIndex = intro;
     // The company name may hold up to 259 bytes: the text is built whole.
-    conditions.m_companyText =
-        std::string(" ") +
-        std::string(rec::Text(data.raw, StDATAINFO::kCompanyName),
-                    strnlen(rec::Text(data.raw, StDATAINFO::kCompanyName),
-                            StDATAINFO::kPeriodStart - StDATAINFO::kCompanyName));
+    conditions.m_companyText = " ";
+    conditions.m_companyText.append(rec::Text(data.raw, StDATAINFO::kCompanyName),
+                                    strnlen(rec::Text(data.raw, StDATAINFO::kCompanyName),
+                                            StDATAINFO::kPeriodStart - StDATAINFO::kCompanyName));
     char period[128];
     std::snprintf(period, sizeof period, " %04d/%02d/%02d～%04d/%02d/%02d", start / 10000,
                   start % 10000 / 100, start % 100, end / 10000, end % 10000 / 100, end % 100);
