@@ -111,6 +111,13 @@ int ClLinkApp::CheckTargetProgram(int showMessage) {
   };
   for (const auto& m : kMessages) {
     if (m.code != outcome) continue;
+    if (showMessage && outcome == -1) {
+      std::fprintf(
+          stderr, "%s: %s\n", CurrentEdition().programName,
+          env.Access(path, 0)
+              ? ("no [ProgramLevel] QX71 value in " + platform::PlaceText(env, path)).c_str()
+              : platform::FailureText(env, "the compatibility file was not found:", path).c_str());
+    }
     if (showMessage)
       ClLdgConnect::Inst()->DispMsg(callerWindow_, m.text, kCaption,
                                     platform::MB_OK | platform::MB_ICONEXCLAMATION);
@@ -247,6 +254,7 @@ bool ClLinkApp::InitInstance() {
 bool ClLinkApp::RunAfterConditions(ClCondDlg& conditions, const StDATAINFO& data,
                                    const StSHOHIZEIINFO& tax) {
   platform::Host& h = platform::host();
+  const EditionProfile& edition = CurrentEdition();
   std::int32_t startMonth = ReadLong(conditions.m_startMonthText);
   std::int32_t endMonth = ReadLong(conditions.m_endMonthText);
   std::int16_t kind = conditions.m_statementKind;
@@ -312,12 +320,21 @@ bool ClLinkApp::RunAfterConditions(ClCondDlg& conditions, const StDATAINFO& data
       }
       xml.SetNotesPresent(notesPresent);
       xml.SetProgressBase(500);
+      h.env->ClearError();
       if (xml.WriteReport(outputPath.c_str(), callerWParam_, &data) == 0) {
+        // A host failure is named here; a refused text names itself.
+        if (h.env->LastError())
+          std::fprintf(
+              stderr, "%s: %s\n", edition.programName,
+              platform::FailureText(*h.env, "the document could not be written:", outputPath)
+                  .c_str());
         fail("XMLファイルの出力に失敗しました。\n\nアプリケーションを終了します。");
       } else {
         conditions.WriteSettings(static_cast<std::int16_t>(startMonth),
                                  static_cast<std::int16_t>(endMonth), kind,
                                  callerLinked_ == 1 ? nullptr : outputPath.c_str());
+        std::fprintf(stderr, "%s: document written: %s\n", edition.programName,
+                     platform::PlaceText(*h.env, outputPath).c_str());
         progress->EndDialog(1);
         RestoreWaitCursor();
         h.ui->MessageBox(progress->GetSafeHwnd(),
