@@ -30,6 +30,9 @@ class ClKessanshoXml : public ClStatementSections {
   // a temporary file in the same folder and replaces the target only when it
   // is complete; on failure the target is as it was. 1 on success, else 0.
   int WriteReport(const char* path, std::int16_t functionId, const StDATAINFO* dataInfo);
+  // Why the last WriteReport failed when the cause is the document's content
+  // or memory rather than the file (UTF-8, one line); empty otherwise.
+  const std::string& FailureCause() const { return failureCause_; }
 
   int WriteSystem(ClXmlWriter* writer, std::int16_t functionId);
   int WriteBasic(ClXmlWriter* writer, const StDATAINFO* dataInfo);
@@ -55,4 +58,5 @@ class ClKessanshoXml : public ClStatementSections {
   std::string fallbackName_ = "Ledgora２２";
   std::string connectedVersion_;
   std::string noteText_;  // reused for each Line text
+  std::string failureCause_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -51,8 +52,14 @@ int ClKessanshoSource::FetchSavedData(int kind, char** buffer, long* length) {
   if (buffer == nullptr) return 0;
   *buffer = nullptr;
   platform::Env* env = platform::host().env;
-  if (env != nullptr && !env->MayAllocate("ClSaveKessansho")) return 0;
-  auto* saved = new ClSaveKessansho();
+  ClSaveKessansho* saved = nullptr;
+  if (env == nullptr || env->MayAllocate("ClSaveKessansho"))
+    saved = new (std::nothrow) ClSaveKessansho();
+  if (saved == nullptr) {
+    notesAllocationFailed_ = true;
+    failureCause_ = "the saved notes cannot be read: ClSaveKessansho cannot be allocated";
+    return 0;
+  }
   delete saved_;
   saved_ = saved;
 

@@ -21,6 +21,12 @@ class ClKessanshoSource {
   // every account was read; 0 on any failure (engine error, allocation
   // failure, overflow of a sum).
   int Aggregate(int taxFlag, const StFINDINFO* window, const StDATAINFO* data);
+  // Why the last Aggregate failed, or why a saved text could not be fetched
+  // for want of memory (UTF-8, one line); empty when nothing failed so.
+  const std::string& FailureCause() const { return failureCause_; }
+  // True once a saved text could not be fetched because its object could
+  // not be allocated: the notes read so far are then incomplete.
+  bool NotesAllocationFailed() const { return notesAllocationFailed_; }
 
   // Notes source (defined in report/).
   int FetchSavedData(int kind, char** buffer, long* length);
@@ -34,4 +40,6 @@ class ClKessanshoSource {
   AccountSumList* sums_ = nullptr;
   ClRuleKamoku* rule_ = nullptr;
   ClSaveKessansho* saved_ = nullptr;
+  std::string failureCause_;
+  bool notesAllocationFailed_ = false;
 };

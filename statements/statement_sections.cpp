@@ -48,6 +48,11 @@ std::string Label2(const AccountSum& entry) {
       std::string_view(entry.name2, strnlen(entry.name2, sizeof entry.name2)));
 }
 
+// Names the account a line is about, should its label be refused.
+std::string Subject(const AccountSum& entry) {
+  return "account " + std::to_string(entry.key / 10000);
+}
+
 std::string UnclassifiedWarning(const AccountSum& entry) {
   std::string text =
       "以下の科目は、正しい分類に出力することができません。\r\n"
@@ -134,6 +139,7 @@ int ClStatementSections::WriteHeading(ClXmlLines* writer, std::uint32_t code, co
   if (entry == nullptr) return writer->WriteStartTag(indent, element);
   const std::string label = Label(*entry);
   const std::string amount = RenderYen(entry->closing);
+  writer->SetSubject(Subject(*entry));
   return writer->WriteStartTag(indent, element, "Label", label.c_str(), "Amount", amount.c_str());
 }
 
@@ -145,6 +151,7 @@ int ClStatementSections::WriteItems(ClXmlLines* writer, std::uint32_t mask, int 
     const std::string amount = RenderYen(copy->closing);
     if (amount.empty()) continue;
     const std::string label = Label(*copy);
+    writer->SetSubject(Subject(*copy));
     if (!writer->WriteElement(indent, "Item", amount.c_str(), "Label", label.c_str())) return 0;
   }
   return 1;
@@ -158,6 +165,7 @@ int ClStatementSections::WriteTotal(ClXmlLines* writer, std::uint32_t code, cons
   std::string label = Label2(*entry);
   if (label.empty()) label = Label(*entry);
   const std::string amount = RenderYen(entry->closing);
+  writer->SetSubject(Subject(*entry));
   return writer->WriteElement(indent, element, "", "Label", label.c_str(), "Amount",
                               amount.c_str());
 }
@@ -173,6 +181,7 @@ int ClStatementSections::WriteIncomeTaxItems(ClXmlLines* writer, int indent) {
     const std::string amount = RenderYen(copy->closing);
     if (amount.empty()) continue;
     const std::string label = Label(*copy);
+    writer->SetSubject(Subject(*copy));
     if (!writer->WriteElement(indent, "Item", amount.c_str(), "Label", label.c_str())) return 0;
   }
   return 1;
@@ -192,6 +201,7 @@ int ClStatementSections::WriteUnclassifiedNoncurrentItems(ClXmlLines* writer, in
                                         platform::MB_OK | platform::MB_ICONEXCLAMATION);
       }
       const std::string label = Label(*copy);
+      writer->SetSubject(Subject(*copy));
       if (!writer->WriteElement(indent, "Item", amount.c_str(), "Label", label.c_str())) return 0;
     }
   }
