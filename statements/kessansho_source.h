@@ -2,6 +2,7 @@
 // and the saved notes (notes source).
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "engine/engine.h"
 #include "statements/account_sum.h"
@@ -34,6 +35,11 @@ class ClKessanshoSource {
   int IsNotesEnabled();
   void ReadNoteDisplayFlags(unsigned char* flags);  // 50 flags
   int ReadNotesText(std::string& text);
+  // The readings of the saved texts themselves, as the methods above apply
+  // them to what the engine gives.
+  static int ParseNotesInputMode(std::string_view settingsText);
+  static int ParseNotesEnabled(std::string_view generalText);
+  static void ParseNoteDisplayFlags(std::string_view settingsText, unsigned char* flags);
 
  private:
   ClProgressSink* progress_ = nullptr;

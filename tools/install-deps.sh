@@ -2,6 +2,8 @@
 # Installs what the build and the tests need, from Debian's packages.
 set -euo pipefail
 packages=(g++ cmake ninja-build libsqlite3-dev libgtest-dev python3)
+# `tools/install-deps.sh fuzz`: also clang and its libFuzzer, for tools/fuzz.sh.
+if [ "${1:-}" = fuzz ]; then packages+=(clang libclang-rt-14-dev); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
