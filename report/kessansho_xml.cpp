@@ -35,6 +35,7 @@ void ClKessanshoXml::AdvanceTo(std::int16_t from, std::int16_t to) {
 int ClKessanshoXml::WriteReport(const char* path, std::int16_t functionId,
                                 const StDATAINFO* dataInfo) {
   failureCause_.clear();
+  sectionFailure_.clear();
   platform::Env* env = platform::host().env;
   if (env == nullptr || path == nullptr || *path == '\0') return 0;
   const std::string target = path;
@@ -67,6 +68,8 @@ int ClKessanshoXml::WriteReport(const char* path, std::int16_t functionId,
       if (writer.CloseFailed()) result = 0;
       if (!writer.Refusal().empty()) {
         failureCause_ = "a text cannot be written as CP932 XML: " + writer.Refusal();
+      } else if (failureCause_.empty()) {
+        failureCause_ = sectionFailure_;
       }
     }
   }

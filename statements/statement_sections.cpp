@@ -117,7 +117,11 @@ int ClStatementSections::CollectByMask(std::uint32_t mask, AccountCopyList& list
   if (sums_ == nullptr) return 1;
   for (const auto& entry : *sums_) {
     if (!entry || (entry->category & mask) != mask || !Listed(*entry)) continue;
-    if (!AppendCopy(*entry, list)) return 0;
+    if (!AppendCopy(*entry, list)) {
+      sectionFailure_ =
+          "a copy of account " + std::to_string(entry->key / 10000) + " cannot be allocated";
+      return 0;
+    }
   }
   return 1;
 }
@@ -127,7 +131,11 @@ int ClStatementSections::CollectByCode(std::uint32_t code, AccountCopyList& list
   if (sums_ == nullptr) return 1;
   for (const auto& entry : *sums_) {
     if (!entry || entry->category != code || !Listed(*entry)) continue;
-    if (!AppendCopy(*entry, list)) return 0;
+    if (!AppendCopy(*entry, list)) {
+      sectionFailure_ =
+          "a copy of account " + std::to_string(entry->key / 10000) + " cannot be allocated";
+      return 0;
+    }
   }
   return 1;
 }

@@ -21,7 +21,8 @@ cmake -S . -B "$build" -G Ninja -DSTMTLINK_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ 
 cmake --build "$build" -j2
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(command_line profile support_inf settings paths notes script xml_writer company_name)
+  targets=(command_line profile support_inf settings paths notes script xml_writer company_name
+    records)
 fi
 mkdir -p "$build/findings"
 failed=0

@@ -107,6 +107,9 @@ class CausesOnStderr(WorldTest):
              " (MoveNext error 7)"),
             ("memory", None, "", "alloc=AccountSum@4", 2,
              "the accounts cannot be aggregated: AccountSum cannot be allocated"),
+            # The first copy is of the first current asset listed: 現金, 1110000.
+            ("copy", None, "", "alloc=AccountCopy", 2,
+             "the document was not written: a copy of account 111 cannot be allocated"),
         ]
         for name, ini_bytes, extra, faults, status, line in cases:
             with self.subTest(name):
