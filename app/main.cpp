@@ -4,6 +4,7 @@
 #include "app/host_setup.h"
 #include "app/link_app.h"
 #include "app/run_guard.h"
+#include "app/usage.h"
 #include "engine/engine_db.h"
 #include "platform/cp932.h"
 #include "platform/host_env.h"
@@ -59,6 +60,7 @@ int Run(HostSetup& setup, int argc, char** argv) {
 
 int main(int argc, char** argv) {
   SelectEdition(EditionId::STMTLINK_EDITION);
+  if (PrintInfoOption(argc, argv)) return 0;
   HostSetup setup;
   return GuardedRun(
       CurrentEdition().programName, [&] { return Run(setup, argc, argv); },

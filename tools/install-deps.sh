@@ -2,6 +2,10 @@
 # Installs what the build and the tests need, from Debian's packages.
 set -euo pipefail
 packages=(g++ cmake ninja-build libsqlite3-dev libgtest-dev python3)
+# The document viewer reads with libxml2; its page is checked in chromium.
+packages+=(libxml2-dev chromium)
+# The Debian package: dpkg-shlibdeps finds its dependencies; CPack needs file.
+packages+=(dpkg-dev file)
 # `tools/install-deps.sh fuzz`: also clang and its libFuzzer, for tools/fuzz.sh.
 if [ "${1:-}" = fuzz ]; then packages+=(clang libclang-rt-14-dev); fi
 missing=()
