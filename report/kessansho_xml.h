@@ -31,6 +31,9 @@ class ClKessanshoXml : public ClStatementSections {
   // a temporary file in the same folder and replaces the target only when it
   // is complete; on failure the target is as it was. 1 on success, else 0.
   int WriteReport(const char* path, std::int16_t functionId, const StDATAINFO* dataInfo);
+  // Why the last WriteReport failed when the cause is the document's content
+  // or memory rather than the file (UTF-8, one line); empty otherwise.
+  const std::string& FailureCause() const { return failureCause_; }
 
   int WriteSystem(ClXmlWriter* writer, std::int16_t functionId);
   int WriteBasic(ClXmlWriter* writer, const StDATAINFO* dataInfo);
@@ -61,4 +64,5 @@ class ClKessanshoXml : public ClStatementSections {
   std::vector<std::size_t> idLines_;
   bool idLinesIndexed_ = false;
   std::size_t FindIdLine(const std::string& number, std::size_t from) const;
+  std::string failureCause_;
 };
