@@ -156,8 +156,13 @@ bool HostSetup::Init(int argc, char** argv, std::string* error) {
   std::vector<platform::ScriptAction> actions;
   std::string scriptPath = Getenv("STMTLINK_UI_SCRIPT");
   if (!scriptPath.empty()) {
-    std::ifstream in(scriptPath, std::ios::binary);
-    if (!in) {
+    // A folder opens as a stream on the host but holds no script: refused
+    // as a missing file is.
+    struct stat scriptStat {};
+    std::ifstream in;
+    if (stat(scriptPath.c_str(), &scriptStat) == 0 && !S_ISDIR(scriptStat.st_mode))
+      in.open(scriptPath, std::ios::binary);
+    if (!in.is_open()) {
       *error = "STMTLINK_UI_SCRIPT: cannot read " + scriptPath;
       return false;
     }
@@ -196,4 +201,9 @@ platform::Host HostSetup::AsHost() const {
 bool HostSetup::FrontEndStuck() const {
   auto* script = dynamic_cast<platform::ScriptFrontEnd*>(ui.get());
   return script && script->Stuck();
+}
+
+void HostSetup::FinishRun() {
+  if (auto* script = dynamic_cast<platform::ScriptFrontEnd*>(ui.get()))
+    script->Driver().WarnUnused();
 }

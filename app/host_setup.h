@@ -22,6 +22,8 @@ struct HostSetup {
   platform::Host AsHost() const;
   // True when the script front end could not close a dialog.
   bool FrontEndStuck() const;
+  // The end of the run: the answer script's unused lines are reported.
+  void FinishRun();
 
  private:
   bool ApplyFaults(const std::string& faults, std::string* error);

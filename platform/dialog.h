@@ -36,6 +36,19 @@ struct DialogTemplate {
   std::vector<ControlTemplate> controls;  // template (tab) order
 };
 
+// What changed on a dialog, told to its listener (a window front end that
+// mirrors the model). Control 0 stands for the dialog itself (caption,
+// visibility).
+enum class DialogChange { Text, Selection, Enabled, Checked, Focus, Caption, Progress, Visible };
+
+class Dialog;
+
+class DialogListener {
+ public:
+  virtual ~DialogListener() = default;
+  virtual void DialogChanged(Dialog& dialog, int id, DialogChange what) = 0;
+};
+
 struct ControlState {
   const ControlTemplate* tmpl = nullptr;
   std::string text;
@@ -58,8 +71,12 @@ class Dialog {
   const DialogTemplate& Template() const { return tmpl_; }
   int TemplateId() const { return tmpl_.id; }
 
-  // Modal run through the host's front end; the EndDialog code.
+  // Modal run: dialog-open, OnInitDialog, then the front end's user actions
+  // (each after a dialog-wait) until EndDialog, dialog-end. The EndDialog
+  // code, or -1 when the front end gave up with the dialog still open.
   int DoModal();
+  // The window that mirrors this dialog; null for none.
+  void SetListener(DialogListener* listener) { listener_ = listener; }
   // Modeless window (created hidden unless the template has WS_VISIBLE).
   bool Create(HWND parent);
   void DestroyWindow();
@@ -131,6 +148,10 @@ class Dialog {
 
  private:
   void MoveFocus(bool backwards);
+  void Changed(int id, DialogChange what) {
+    if (listener_) listener_->DialogChanged(*this, id, what);
+  }
+  DialogListener* listener_ = nullptr;
   void CheckInGroup(int id);  // an auto radio button's click
   const DialogTemplate& tmpl_;
   HWND parent_;
