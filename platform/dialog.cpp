@@ -316,6 +316,57 @@ void Dialog::UserFocus(int id) {
   SetFocus(id);
 }
 
+namespace {
+// The letter after a single '&' in a control text, upper case; 0 for none.
+// "&&" stands for a literal ampersand. CP932 trail bytes are skipped.
+char MnemonicOf(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+      ++i;
+      continue;
+    }
+    if (c != '&' || i + 1 >= text.size()) continue;
+    const char next = text[i + 1];
+    if (next == '&') {
+      ++i;
+      continue;
+    }
+    return next >= 'a' && next <= 'z' ? static_cast<char>(next - 'a' + 'A') : next;
+  }
+  return 0;
+}
+}  // namespace
+
+bool Dialog::UserMnemonic(char letter) {
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    const ControlState& c = controls_[i];
+    if (!c.enabled || MnemonicOf(c.text) != letter) continue;
+    switch (c.tmpl->kind) {
+      case ControlKind::PushButton:
+      case ControlKind::RadioButton:
+        UserClick(c.tmpl->id);
+        return true;
+      case ControlKind::Static:
+      case ControlKind::GroupBox:
+        for (std::size_t j = i + 1; j < controls_.size(); ++j) {
+          const ControlState& n = controls_[j];
+          if (n.enabled && TakesFocus(n.tmpl->kind)) {
+            SetFocus(n.tmpl->id);
+            return true;
+          }
+        }
+        return false;
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
+void Dialog::UserClose() { OnCommand(IDCANCEL); }
+
 void Dialog::UserKey(Key key, unsigned mods) {
   if (PreTranslateKeyDown(key, mods)) return;
   if (mods & kModAlt) return;

@@ -135,6 +135,12 @@ class Dialog {
   void UserClick(int id);                     // focus first, then the click; ignored when disabled
   void UserKey(Key key, unsigned mods);
   void UserFocus(int id);  // ignored when disabled
+  // Alt with a letter marked "&X" in a control's text: a button is clicked,
+  // a radio button clicked, a label or group box sends the focus to the
+  // next control that takes it. False when no enabled control has it.
+  bool UserMnemonic(char letter);
+  // The window's close button (or the window manager's close): a cancel.
+  void UserClose();
 
   // Called by the front end when the window comes up (hwnd allocated).
   void AttachWindow(HWND hwnd);

@@ -288,7 +288,13 @@ void EchoMessageBox(std::FILE* out, const std::string& caption, const std::strin
 }
 
 ScriptFrontEnd::ScriptFrontEnd(std::vector<ScriptAction> actions, Journal& journal, std::FILE* echo)
-    : driver_(std::move(actions), echo), journal_(journal), echo_(echo) {}
+    : own_(std::make_unique<ScriptDriver>(std::move(actions), echo)),
+      driver_(*own_),
+      journal_(journal),
+      echo_(echo) {}
+
+ScriptFrontEnd::ScriptFrontEnd(ScriptDriver& driver, Journal& journal, std::FILE* echo)
+    : driver_(driver), journal_(journal), echo_(echo) {}
 
 int ScriptFrontEnd::MessageBox(HWND owner, const std::string& text, const std::string& caption,
                                unsigned type) {

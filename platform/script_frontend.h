@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +70,8 @@ class ScriptFrontEnd : public FrontEnd {
   // Message boxes are also printed to `echo` (stderr in the programs) in UTF-8
   // when it is not null; ignored lines are reported there too.
   ScriptFrontEnd(std::vector<ScriptAction> actions, Journal& journal, std::FILE* echo);
+  // Driven by a driver the caller keeps.
+  ScriptFrontEnd(ScriptDriver& driver, Journal& journal, std::FILE* echo);
 
   int MessageBox(HWND owner, const std::string& text, const std::string& caption,
                  unsigned type) override;
@@ -88,7 +91,8 @@ class ScriptFrontEnd : public FrontEnd {
   ScriptDriver& Driver() { return driver_; }
 
  private:
-  ScriptDriver driver_;
+  std::unique_ptr<ScriptDriver> own_;
+  ScriptDriver& driver_;
   Journal& journal_;
   std::FILE* echo_;
 };
