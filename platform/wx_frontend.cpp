@@ -57,6 +57,12 @@ int gtk_css_provider_load_from_data(_GtkCssProvider* css, const char* data, long
 _GdkScreen* gdk_screen_get_default();
 void gtk_style_context_add_provider_for_screen(_GdkScreen* screen, void* provider,
                                                unsigned priority);
+void gtk_window_set_mnemonics_visible(void* window, int setting);
+void* gtk_widget_get_style_context(void* widget);
+void gtk_style_context_add_provider(void* context, void* provider, unsigned priority);
+int gtk_window_get_mnemonics_visible(void* window);
+unsigned long g_signal_connect_data(void* instance, const char* signal, void (*handler)(),
+                                    void* data, void* destroy, int flags);
 }
 
 namespace platform {
@@ -99,6 +105,7 @@ long CharIndex(const std::string& cp932, int bytes) {
 }
 
 class WxFrontEnd;
+void FillCellHeight(wxGauge* gauge, int height);
 
 // The template's font: the face it names, which the shipped fontconfig rules
 // serve with a metric-compatible Japanese Gothic font.
@@ -334,10 +341,13 @@ void DialogWindow::Build() {
       case ControlKind::GroupBox:
         w = new wxStaticBox(this, id, Wx(c.text), pos, size);
         break;
-      case ControlKind::Progress:
-        w = new wxGauge(this, id, c.rangeHigh - c.rangeLow, pos, size,
-                        wxGA_HORIZONTAL | wxGA_SMOOTH);
+      case ControlKind::Progress: {
+        auto* gauge = new wxGauge(this, id, c.rangeHigh - c.rangeLow, pos, size,
+                                  wxGA_HORIZONTAL | wxGA_SMOOTH);
+        FillCellHeight(gauge, r.cy);
+        w = gauge;
         break;
+      }
     }
     w->SetFont(font_);
     w->Enable(c.enabled);
@@ -535,6 +545,35 @@ void DialogWindow::DumpLayout(const std::string& hostPath) {
   }
 }
 
+// A bar as tall as its cell: the theme draws a thin bar in the middle.
+void FillCellHeight(wxGauge* gauge, int height) {
+  void* widget = gauge->GetHandle();
+  if (!widget || height <= 2) return;
+  constexpr unsigned kApplicationPriority = 600;
+  _GtkCssProvider* css = gtk_css_provider_new();
+  const std::string rule =
+      "progressbar trough, progressbar progress { min-height: " + std::to_string(height - 2) +
+      "px; }";
+  gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(widget), css, kApplicationPriority);
+  g_object_unref(css);
+}
+
+// The accelerator letters stay underlined, as on the original, rather than
+// only while Alt is held.
+void KeepMnemonicsVisible(wxTopLevelWindow* window) {
+  void* gtkWindow = window->GetHandle();
+  if (!gtkWindow) return;
+  gtk_window_set_mnemonics_visible(gtkWindow, 1);
+  auto again = [](void* w, void*, void*) {
+    if (!gtk_window_get_mnemonics_visible(w)) gtk_window_set_mnemonics_visible(w, 1);
+  };
+  using Notify = void (*)(void*, void*, void*);
+  g_signal_connect_data(gtkWindow, "notify::mnemonics-visible",
+                        reinterpret_cast<void (*)()>(static_cast<Notify>(again)), nullptr, nullptr,
+                        0);
+}
+
 // ---------------------------------------------------------------------------
 // Message boxes
 
@@ -588,6 +627,10 @@ class MessageBoxWindow : public wxDialog {
     all->Add(buttons, 0, wxALIGN_CENTER | wxBOTTOM, 5);
     SetSizerAndFit(all);
     CentreOnParent();
+    Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+      if (e.IsShown()) KeepMnemonicsVisible(this);
+      e.Skip();
+    });
     SetEscapeId(yesNo_ ? wxID_NONE : IDOK);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
       // A Yes/No box has no way out but its two buttons.
@@ -666,6 +709,7 @@ void WxFrontEnd::OpenModal(Dialog& dialog) {
   DialogWindow* window = Make(dialog, false);
   window->Centre();
   window->Show();
+  KeepMnemonicsVisible(window);
   Pump();
 }
 
