@@ -3,6 +3,7 @@
 
 #include "app/host_setup.h"
 #include "app/link_app.h"
+#include "app/usage.h"
 #include "engine/engine_db.h"
 #include "platform/cp932.h"
 #include "res/edition.h"
@@ -13,6 +14,7 @@
 
 int main(int argc, char** argv) {
   SelectEdition(EditionId::STMTLINK_EDITION);
+  if (PrintInfoOption(argc, argv)) return 0;
   HostSetup setup;
   std::string error;
   if (!setup.Init(argc, argv, &error)) {

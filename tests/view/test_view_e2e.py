@@ -1,0 +1,269 @@
+"""The viewer on documents the real programs write: the trading company A, the
+same company kept with a cost schedule, and with notes."""
+
+import html.parser
+import json
+import os
+import pty
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import company_a
+import test_notes
+from harness import BIN, WorldTest
+
+SCRIPT = "click 1020\nset 1015 C:\\out\\report.xml\n"
+CHROMIUM = shutil.which("chromium") or ("/usr/bin/chromium" if os.path.exists("/usr/bin/chromium")
+                                        else None)
+
+# What the checks find in company A, worked out from its accounts: the heading
+# accounts of the sample do not match their accounts, and the income-tax items
+# include the net-income account itself.
+A_WARNINGS = [
+    ("heading", "balance sheet: 資産の部 is 5,000,000 but its items add up to 3,000,200"),
+    ("heading", "balance sheet: 流動資産 is 3,000,000 but its items add up to 1,130,000"),
+    ("heading", "balance sheet: 有形固定資産 is 0 but its items add up to 1,900,100"),
+    ("heading", "balance sheet: 流動負債 is 800,000 but its items add up to 200,000"),
+    # 自己株式 30,000 counts against net assets.
+    ("heading", "balance sheet: 純資産の部 is 4,200,000 but its items add up to 4,380,000"),
+    ("income", "income statement: 当期純利益 is 200,000 but 税引前当期純利益 - 法人税等 = 734"),
+]
+COST_WARNINGS = [
+    ("heading", "cost schedule: 外注加工費 is 0 but its items add up to 50,000"),
+    ("cost-schedule", "cost schedule: 当期総製造費用 is 650,000 but 材料費 + 労務費 + 外注加工費 + 経費"
+                      " = 600,000"),
+    ("cost-finished-goods", "cost schedule: 当期製品製造原価 650,000 is not among the cost of sales"
+                            " items of the income statement"),
+]
+
+
+def view(*args, env=None):
+    e = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "COLUMNS": "160"}
+    for k in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+        if k in os.environ:
+            e[k] = os.environ[k]
+    e.update(env or {})
+    p = subprocess.run([str(BIN / "stmtlink-view"), *map(str, args)], env=e, capture_output=True,
+                       timeout=60)
+    return p.returncode, p.stdout.decode("utf-8"), p.stderr.decode("utf-8")
+
+
+class Cells(html.parser.HTMLParser):
+    """The rows of every table as lists of cell texts."""
+
+    def __init__(self):
+        super().__init__()
+        self.rows, self.cell = [], None
+
+    def handle_starttag(self, tag, attrs):
+        if tag == "tr":
+            self.rows.append([])
+        elif tag in ("td", "th"):
+            self.cell = ""
+
+    def handle_endtag(self, tag):
+        if tag in ("td", "th") and self.cell is not None:
+            self.rows[-1].append(self.cell.strip())
+            self.cell = None
+
+    def handle_data(self, data):
+        if self.cell is not None:
+            self.cell += data
+
+
+class Viewer(WorldTest):
+    def document(self, sql):
+        self.w.make_db(sql)
+        r = self.w.run(script=SCRIPT)
+        self.assertEqual(r.status, 0, r.stderr)
+        return self.w.out / "report.xml"
+
+    def test_company_a_text(self):
+        doc = self.document(company_a.sql())
+        status, out, err = view(doc)
+        self.assertEqual(status, 1, err)
+        lines = out.splitlines()
+        self.assertEqual(lines[:2], ["ＡＢＣ株式会社", "Fiscal period 2024/04/01 - 2025/03/31"])
+        # Assets beside liabilities on a wide terminal.
+        side = [l for l in lines if "現金" in l]
+        self.assertEqual(len(side), 1)
+        self.assertIn("│", side[0])
+        self.assertIn("買掛金", side[0])
+        self.assertRegex(side[0], r"現金 +130,000 +│ +買掛金 +-100,000$")
+        # The income statement's widest line is its 販売費及び一般管理費合計 (24
+        # columns) with amounts of up to 10 columns: a line is 36 columns.
+        self.assertIn("売上総利益" + " " * 18 + "500,000", lines)
+        self.assertIn("販売費及び一般管理費合計    300,000", lines)
+        self.assertIn("法人税等合計" + " " * 16 + "200,500*", lines)
+        self.assertIn("                前期末残高  当期変動額  当期末残高", lines)
+        self.assertIn("繰越利益剰余金   3,000,000     200,000   3,200,000", lines)
+        self.assertEqual(lines[-len(A_WARNINGS):], ["warning: " + m for _, m in A_WARNINGS])
+        # Narrow: one under the other.
+        status, out, _ = view("--width", "50", doc)
+        self.assertEqual(status, 1)
+        self.assertNotIn("│", out)
+
+    def test_company_a_json_and_csv(self):
+        doc = self.document(company_a.sql())
+        status, out, err = view("--json", doc)
+        self.assertEqual(status, 1)
+        self.assertEqual(err.splitlines(), ["stmtlink-view: warning: " + m for _, m in A_WARNINGS])
+        data = json.loads(out)
+        self.assertEqual(data["company"], "ＡＢＣ株式会社")
+        self.assertEqual(data["period"], {"from": 20240401, "to": 20250331})
+        assets, liabilities, net = data["balanceSheet"]
+        self.assertEqual((assets["label"], assets["amount"]), ("資産の部", 5000000))
+        current = assets["sections"][0]
+        self.assertEqual(current["items"], [{"label": "現金", "amount": 130000},
+                                            {"label": "普通預金", "amount": 1000000}])
+        self.assertEqual(current["sum"], 1130000)
+        noncurrent = assets["sections"][1]
+        self.assertIsNone(noncurrent["amount"])
+        self.assertEqual([s["element"] for s in noncurrent["sections"]],
+                         ["PropertyPlantAndEquipment", "IntangibleAssets",
+                          "InvestmentsAndOtherAssets"])
+        self.assertEqual(liabilities["sections"][0]["items"][1],
+                         {"label": "未払金<&>", "amount": 300000})
+        self.assertEqual(net["items"][-1], {"label": "自己株式", "amount": 30000, "deduction": True})
+        totals = {s["element"]: s["amount"] for s in data["incomeStatement"] if s.get("total")}
+        self.assertEqual(totals, {"GrossProfit": 500000, "OrdinaryIncome": 201234,
+                                  "IncomeBeforeIncomeTaxes": 201234, "NetIncome": 200000})
+        self.assertIsNone(data["costSchedule"])
+        self.assertIsNone(data["notes"])
+        changes = data["changesInNetAssets"]
+        self.assertEqual((changes["kind"], changes["title"]), (2, "社員資本等変動計算書"))
+        self.assertEqual([i["name"] for i in changes["items"]],
+                         ["資本金", "別途積立金", "任意積立金", "繰越利益剰余金", "自己株式"])
+        self.assertEqual(changes["items"][3],
+                         {"name": "繰越利益剰余金", "previous": 3000000, "changes": 200000,
+                          "current": 3200000,
+                          "reasons": [{"reason": "当期純利益", "amount": 200000}]})
+        self.assertEqual([(w["check"], w["message"]) for w in data["warnings"]], A_WARNINGS)
+
+        csv_dir = self.w.root / "csv"
+        status, out, _ = view("--csv", csv_dir, doc)
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(sorted(p.name for p in csv_dir.iterdir()),
+                         ["balance_sheet.csv", "changes_in_net_assets.csv", "checks.csv",
+                          "income_statement.csv"])
+        bs = (csv_dir / "balance_sheet.csv").read_bytes().decode("utf-8")
+        self.assertIn('\r\n"Liabilities/CurrentLiabilities","item","買掛金",-100000\r\n', bs)
+
+    def test_manufacturing_company(self):
+        doc = self.document(company_a.sql(mfg=1, extra_rows=company_a.COST_ACCOUNTS))
+        status, out, _ = view(doc)
+        self.assertEqual(status, 1)
+        self.assertIn("\n製造原価報告書\n", out)
+        self.assertRegex(out, r"\n  材料費 +400,000\n")
+        self.assertEqual(out.splitlines()[-9:],
+                         ["warning: " + m for _, m in A_WARNINGS + COST_WARNINGS])
+        data = json.loads(view("--json", doc)[1])
+        self.assertEqual([(s["element"], s.get("amount")) for s in data["costSchedule"]],
+                         [("MaterialCost", 400000), ("LaborCost", None), ("SubcontractCost", 0),
+                          ("OverheadExpenses", None), ("TotalProductionCostUtilized", 650000),
+                          ("WorkProcessBeginningInventories", None),
+                          ("WorkProcessClosingInventories", None),
+                          ("CostFinishedGoods", 650000)])
+
+    def test_company_with_notes(self):
+        doc = self.document(company_a.sql() + test_notes.notes_sql())
+        status, out, _ = view(doc)
+        self.assertEqual(status, 1)
+        self.assertIn("\n個別注記表\n\n"
+                      "継続企業の前提に関する注記\n"
+                      "    当社は継続企業です。\n"
+                      "    A & B\n"
+                      "重要な会計方針に係る事項に関する注記\n"
+                      "    方針\n"
+                      "  資産の評価基準及び評価方法\n"
+                      "      資産の評価\n"
+                      "    有価証券の評価基準及び評価方法\n"
+                      "        <A>\n"
+                      "\n"
+                      "\n", out)
+        notes = json.loads(view("--json", doc)[1])["notes"]
+        self.assertEqual([n["element"] for n in notes],
+                         ["NotesGoingConcernAssumption", "NotesSignificantAccountingPolicy"])
+        self.assertEqual(notes[1]["notes"][0]["notes"][0]["lines"], ["<A>", ""])
+
+    def test_colours_only_on_a_terminal(self):
+        doc = self.document(company_a.sql())
+        cases = [({}, [], True), ({"NO_COLOR": "1"}, [], False), ({}, ["--no-color"], False)]
+        for env, args, coloured in cases:
+            with self.subTest(env=env, args=args):
+                master, slave = pty.openpty()
+                e = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), **env}
+                p = subprocess.Popen([str(BIN / "stmtlink-view"), *args, str(doc)], stdout=slave,
+                                     env=e)
+                os.close(slave)
+                got = b""
+                while True:
+                    try:
+                        chunk = os.read(master, 65536)
+                    except OSError:
+                        break
+                    if not chunk:
+                        break
+                    got += chunk
+                os.close(master)
+                self.assertEqual(p.wait(timeout=60), 1)
+                self.assertIn("流動資産".encode(), got)
+                self.assertEqual(b"\x1b[" in got, coloured)
+        # A pipe is no terminal.
+        self.assertNotIn("\x1b", view(doc)[1])
+
+    def test_truncated_document(self):
+        doc = self.document(company_a.sql())
+        kept = doc.read_bytes().split(b"\r\n")[:40]
+        cut = self.w.root / "cut.xml"
+        cut.write_bytes(b"\r\n".join(kept) + b"\r\n")
+        status, out, err = view(cut)
+        self.assertEqual((status, out), (2, ""))
+        # Forty whole lines: the parser stops at the start of line 41.
+        self.assertRegex(err, r"^stmtlink-view: .*cut\.xml:41: Premature end of data")
+        status, out, err = view("--json", "--html", self.w.root / "p.html", cut)
+        self.assertEqual((status, out), (2, ""))
+        self.assertFalse((self.w.root / "p.html").exists())
+
+    def test_the_page_never_replaces_the_document(self):
+        doc = self.document(company_a.sql())
+        before = doc.read_bytes()
+        status, out, err = view("--html", doc, doc)
+        self.assertEqual((status, out), (2, ""))
+        self.assertIn("is the document itself", err)
+        self.assertEqual(doc.read_bytes(), before)
+        self.assertEqual(list(self.w.out.iterdir()), [doc])
+
+    @unittest.skipIf(CHROMIUM is None, "chromium is not installed: the page is not checked in a "
+                                       "browser")
+    def test_html_page_in_a_browser(self):
+        doc = self.document(company_a.sql() + test_notes.notes_sql())
+        page = self.w.root / "view.html"
+        status, out, _ = view("--html", page, doc)
+        self.assertEqual((status, out), (1, ""))
+        with tempfile.TemporaryDirectory() as profile:
+            p = subprocess.run([CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu",
+                                "--disable-quic", "--no-first-run",
+                                "--disable-background-networking", "--disable-component-update",
+                                "--disable-sync", f"--user-data-dir={profile}", "--dump-dom",
+                                page.as_uri()], capture_output=True, timeout=120,
+                               env={**os.environ, "HOME": profile})
+        self.assertEqual(p.returncode, 0, p.stderr.decode("utf-8", "replace"))
+        cells = Cells()
+        cells.feed(p.stdout.decode("utf-8"))
+        rows = [r for r in cells.rows if r]
+        for row in (["現金", "130,000"], ["買掛金", "△100,000"], ["未払金<&>", "300,000"],
+                    ["自己株式", "△30,000"], ["資産の部合計", "5,000,000"],
+                    ["負債及び純資産合計", "5,000,000"], ["売上総利益", "500,000"],
+                    ["当期純利益", "200,000"],
+                    ["繰越利益剰余金", "3,000,000", "200,000", "3,200,000"]):
+            self.assertIn(row, rows)
+        dom = p.stdout.decode("utf-8")
+        self.assertIn("当社は継続企業です。", dom)
+        self.assertIn("有形固定資産 is 0 but its items add up to 1,900,100", dom)
+
+
+if __name__ == "__main__":
+    unittest.main()
