@@ -11,9 +11,11 @@ foreach(edition birch cedar maple)
                 ${CMAKE_BINARY_DIR}/bin/stmtlink-${edition}.ico
                 ${CMAKE_BINARY_DIR}/bin/stmtlink-${edition}.version
           DESTINATION ${folder})
-  # The window front end is looked up beside the program's real path; it is
-  # installed whenever the build made it.
-  install(FILES ${CMAKE_BINARY_DIR}/bin/stmtlink-gui.so DESTINATION ${folder} OPTIONAL)
+  # The window front end is looked up beside the program's real path.
+  if(TARGET stmtlink-gui)
+    install(TARGETS stmtlink-gui LIBRARY DESTINATION ${folder})
+    install(FILES ${CMAKE_SOURCE_DIR}/res/fonts/fonts.conf DESTINATION ${folder}/fonts)
+  endif()
   install(CODE "
     set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
     file(MAKE_DIRECTORY \"\${bin}\")
@@ -65,9 +67,7 @@ set(CPACK_STRIP_FILES ON)
 # come from dpkg-shlibdeps; the font the windows are laid out with is no
 # library, so it is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-foreach(gui stmt_gui stmtlink-gui stmtlink_gui)
-  if(TARGET ${gui})
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")
-  endif()
-endforeach()
+if(TARGET stmtlink-gui)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")
+endif()
 include(CPack)
