@@ -7,6 +7,10 @@
 
 #include "platform/host.h"
 
+namespace platform {
+class HostEnv;
+}
+
 struct HostSetup {
   std::unique_ptr<platform::Journal> journal;
   std::unique_ptr<platform::Env> hostEnv;  // under a fault wrapper, when one is set
@@ -24,5 +28,5 @@ struct HostSetup {
   bool FrontEndStuck() const;
 
  private:
-  bool ApplyFaults(const std::string& faults, std::string* error);
+  bool ApplyFaults(const std::string& faults, platform::HostEnv& host, std::string* error);
 };

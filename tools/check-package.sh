@@ -59,6 +59,10 @@ ledgora-launch --program "$usr/bin/stmtlink-birch" --db "$work/ledgora.db" -o "$
 ledgora-launch --db "$work/ledgora.db" --each "$work/year-end" >"$work/each.out" 2>&1 ||
   fail "ledgora-launch --each: $(cat "$work/each.out")"
 [ -f "$work/year-end/SMPL2024.xml" ] || fail "--each wrote no document"
+[ -f "$usr/share/man/man1/stmtlink-view.1" ] || fail "no manual page for stmtlink-view"
+status=0
+stmtlink-view --no-color "$work/birch.xml" >"$work/view.out" 2>&1 || status=$?
+[ "$status" -le 1 ] && grep -q . "$work/view.out" || fail "stmtlink-view: $(cat "$work/view.out")"
 selection() {
   python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute(
       "SELECT * FROM users ORDER BY rowid").fetchall())' "$1"
