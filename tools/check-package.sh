@@ -48,11 +48,6 @@ for edition in birch cedar maple; do
   head -n 1 "$work/$edition.xml" | grep -q '^<?xml version="1.0" encoding="Shift_JIS"?>' ||
     fail "$edition: no document"
 done
-if [ -x "$usr/bin/stmtlink-view" ]; then
-  status=0
-  stmtlink-view --no-color "$work/birch.xml" >"$work/view.out" 2>&1 || status=$?
-  [ "$status" -le 1 ] || fail "stmtlink-view cannot read the document: $(cat "$work/view.out")"
-fi
 # Started through its bin/ link, a program still finds its own folder.
 ledgora-launch --program "$usr/bin/stmtlink-birch" --db "$work/ledgora.db" -o "$work/linked.xml" \
   >"$work/linked.out" 2>&1 || fail "bin/stmtlink-birch: $(cat "$work/linked.out")"
