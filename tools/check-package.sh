@@ -14,7 +14,8 @@ deb=$(ls "$build"/stmtlink_*.deb)
 
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ $depends == *libsqlite3* ]] || fail "the package does not depend on SQLite: $depends"
-if dpkg-deb -c "$deb" | grep -q 'stmtlink-gui\.so'; then
+# The listing is read whole: grep -q would end the pipe early.
+if dpkg-deb -c "$deb" | grep 'stmtlink-gui\.so' >/dev/null; then
   [[ $depends == *libwx* ]] || fail "the window module is packaged without the toolkit: $depends"
   [[ $depends == *fonts-ipafont-gothic* ]] || fail "the window module is packaged without its font"
 fi
