@@ -10,6 +10,7 @@
 
 #include "platform/cp932.h"
 #include "platform/fault_env.h"
+#include "platform/gui_module.h"
 #include "platform/host_env.h"
 #include "platform/script_frontend.h"
 
@@ -197,6 +198,7 @@ bool HostSetup::Init(int argc, char** argv, std::string* error) {
     return false;
   }
   platform::HostEnv& host = *hostEnv;
+  host_ = hostEnv.get();
   env = std::move(hostEnv);
 
   std::string faults = Getenv("STMTLINK_FAULTS");
@@ -210,15 +212,16 @@ bool HostSetup::Init(int argc, char** argv, std::string* error) {
     *error = "STMTLINK_UI: unknown front end \"" + uiMode + "\" (script, gui or auto)";
     return false;
   }
-  if (uiMode == "gui") {
-    *error = "STMTLINK_UI=gui: this build has no window front end; use script";
-    return false;
-  }
   std::vector<platform::ScriptAction> actions;
   std::string scriptPath = Getenv("STMTLINK_UI_SCRIPT");
   if (!scriptPath.empty()) {
-    std::ifstream in(scriptPath, std::ios::binary);
-    if (!in) {
+    // A folder opens as a stream on the host but holds no script: refused
+    // as a missing file is.
+    struct stat scriptStat {};
+    std::ifstream in;
+    if (stat(scriptPath.c_str(), &scriptStat) == 0 && !S_ISDIR(scriptStat.st_mode))
+      in.open(scriptPath, std::ios::binary);
+    if (!in.is_open()) {
       *error = "STMTLINK_UI_SCRIPT: cannot read " + scriptPath;
       return false;
     }
@@ -232,7 +235,17 @@ bool HostSetup::Init(int argc, char** argv, std::string* error) {
     }
     actions = std::move(*parsed);
   }
-  ui = std::make_unique<platform::ScriptFrontEnd>(std::move(actions), *journal, stderr);
+  script = std::make_unique<platform::ScriptDriver>(std::move(actions), stderr);
+  const bool display = !Getenv("DISPLAY").empty() || !Getenv("WAYLAND_DISPLAY").empty();
+  if (uiMode == "gui" || (uiMode == "auto" && display)) {
+    std::string guiError;
+    ui = LoadWindows(exeDir, !scriptPath.empty(), &guiError);
+    if (!ui && uiMode == "gui") {
+      *error = "STMTLINK_UI=gui: " + guiError;
+      return false;
+    }
+  }
+  if (!ui) ui = std::make_unique<platform::ScriptFrontEnd>(*script, *journal, stderr);
 
   std::string joined;
   for (int i = 1; i < argc; ++i) {
@@ -254,7 +267,26 @@ platform::Host HostSetup::AsHost() const {
   return platform::Host{env.get(), windows.get(), ui.get(), journal.get()};
 }
 
-bool HostSetup::FrontEndStuck() const {
-  auto* script = dynamic_cast<platform::ScriptFrontEnd*>(ui.get());
-  return script && script->Stuck();
+bool HostSetup::FrontEndStuck() const { return script && script->Stuck(); }
+
+void HostSetup::FinishRun() {
+  if (script) script->WarnUnused();
+}
+
+// The window module sits beside the program's real file, or where
+// STMTLINK_GUI_MODULE says.
+std::unique_ptr<platform::FrontEnd> HostSetup::LoadWindows(const std::string& exeDir, bool scripted,
+                                                           std::string* error) {
+  std::string path = Getenv("STMTLINK_GUI_MODULE");
+  if (path.empty()) path = exeDir + "/stmtlink-gui.so";
+  platform::GuiArgs args;
+  args.journal = journal.get();
+  args.script = scripted ? script.get() : nullptr;
+  args.echo = stderr;
+  platform::HostEnv* mapped = host_;
+  args.toHost = [mapped](const std::string& windowsPath) { return mapped->ToHost(windowsPath); };
+  args.toWindows = [mapped](const std::string& hostPath) {
+    return mapped->WindowsFormOf(hostPath);
+  };
+  return platform::LoadGuiFrontEnd(path, args, error);
 }
