@@ -42,10 +42,37 @@ std::string BaseName(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// The objects the system asks MayAllocate about; a fault for any other name
+// would never fire, so it is refused.
+constexpr const char* kAllocationNames[] = {"AccountCopy",  "AccountSum",      "ClLdgPeriod",
+                                            "ClRuleKamoku", "ClSaveKessansho", "SupportInf"};
+
+// Host operations seen so far, for op=N and count.
+unsigned long gOperations = 0;
+
+void ReportOperationCount() {
+  std::fprintf(stderr, "STMTLINK_FAULTS: %lu host operations\n", gOperations);
+}
+
+bool AllDigits(const std::string& text) {
+  return !text.empty() && text.size() < 10 &&
+         text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+}  // namespace
+
 // A testing aid: STMTLINK_FAULTS makes chosen host operations fail, e.g.
-// "write-after=2000;mkdir=out;replace;alloc=AccountSum@3;open-write=report".
-bool HostSetup::ApplyFaults(const std::string& faults, std::string* error) {
+// "write-after=2000;mkdir=out;replace;alloc=AccountSum@3;open-write=report",
+// "op=17" (the 17th host operation fails), "count" (the number of host
+// operations on stderr at exit), "pause=17" (the run stands still before
+// its 17th host operation, to be killed there), "pause-before-rename".
+bool HostSetup::ApplyFaults(const std::string& faults, platform::HostEnv& host,
+                            std::string* error) {
   hostEnv = std::move(env);
+  unsigned long failOp = 0, pauseOp = 0;
+  bool count = false, pause = false;
   auto fault = std::make_unique<platform::FaultEnv>(*hostEnv);
   std::size_t start = 0;
   while (start <= faults.size()) {
@@ -67,6 +94,14 @@ bool HostSetup::ApplyFaults(const std::string& faults, std::string* error) {
       fault->FailCreateDirectory(*cp932);
     } else if (name == "replace" && value.empty()) {
       fault->FailReplace();
+    } else if (name == "op" && AllDigits(value) && std::stoul(value) > 0) {
+      failOp = std::stoul(value);
+    } else if (name == "pause" && AllDigits(value) && std::stoul(value) > 0) {
+      pauseOp = std::stoul(value);
+    } else if (name == "count" && eq == std::string::npos) {
+      count = true;
+    } else if (name == "pause-before-rename" && eq == std::string::npos) {
+      pause = true;
     } else if (name == "alloc" && !value.empty()) {
       std::size_t at = value.find('@');
       int nth = 1;
@@ -78,12 +113,37 @@ bool HostSetup::ApplyFaults(const std::string& faults, std::string* error) {
         }
         nth = std::stoi(n);
       }
-      fault->FailAllocation(value.substr(0, at), nth);
+      std::string what = value.substr(0, at);
+      bool known = false;
+      for (const char* n : kAllocationNames) known = known || what == n;
+      if (!known) {
+        *error = "STMTLINK_FAULTS: no allocation is named \"" + what + "\"";
+        return false;
+      }
+      fault->FailAllocation(what, nth);
     } else {
       *error = "STMTLINK_FAULTS: unknown fault \"" + item + "\"";
       return false;
     }
     if (end == faults.size()) break;
+  }
+  if (failOp != 0 || pauseOp != 0 || count || pause) {
+    if (count) std::atexit(ReportOperationCount);
+    host.SetOperationHook([failOp, pauseOp, pause](std::string_view op, const std::string& path) {
+      ++gOperations;
+      if ((pause && op == "rename") || gOperations == pauseOp) {
+        // Stands still (e.g. with the new content flushed and not yet in
+        // place) for a test that kills the run there.
+        std::fprintf(stderr, "STMTLINK_FAULTS: paused before host operation %lu: %.*s %s\n",
+                     gOperations, static_cast<int>(op.size()), op.data(), path.c_str());
+        std::fflush(stderr);
+        for (;;) ::pause();
+      }
+      if (gOperations != failOp) return true;
+      std::fprintf(stderr, "STMTLINK_FAULTS: host operation %lu fails: %.*s %s\n", gOperations,
+                   static_cast<int>(op.size()), op.data(), path.c_str());
+      return false;
+    });
   }
   env = std::move(fault);
   return true;
@@ -137,11 +197,12 @@ bool HostSetup::Init(int argc, char** argv, std::string* error) {
     *error = "the program folder " + programDir + " is on no drive of STMTLINK_DRIVES";
     return false;
   }
+  platform::HostEnv& host = *hostEnv;
   host_ = hostEnv.get();
   env = std::move(hostEnv);
 
   std::string faults = Getenv("STMTLINK_FAULTS");
-  if (!faults.empty() && !ApplyFaults(faults, error)) return false;
+  if (!faults.empty() && !ApplyFaults(faults, host, error)) return false;
 
   windows = std::make_unique<platform::SocketWindowSystem>(Getenv("STMTLINK_WINDOWS"), *journal);
 

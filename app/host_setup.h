@@ -34,7 +34,7 @@ struct HostSetup {
   void FinishRun();
 
  private:
-  bool ApplyFaults(const std::string& faults, std::string* error);
+  bool ApplyFaults(const std::string& faults, platform::HostEnv& host, std::string* error);
   // The window front end when windows are chosen and can start; null and a
   // message otherwise.
   std::unique_ptr<platform::FrontEnd> LoadWindows(const std::string& exeDir, bool scripted,

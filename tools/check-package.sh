@@ -14,7 +14,8 @@ deb=$(ls "$build"/stmtlink_*.deb)
 
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ $depends == *libsqlite3* ]] || fail "the package does not depend on SQLite: $depends"
-if dpkg-deb -c "$deb" | grep -q 'stmtlink-gui\.so'; then
+# The listing is read whole: grep -q would end the pipe early.
+if dpkg-deb -c "$deb" | grep 'stmtlink-gui\.so' >/dev/null; then
   [[ $depends == *libwx* ]] || fail "the window module is packaged without the toolkit: $depends"
   [[ $depends == *fonts-ipafont-gothic* ]] || fail "the window module is packaged without its font"
 fi
@@ -48,9 +49,16 @@ for edition in birch cedar maple; do
   head -n 1 "$work/$edition.xml" | grep -q '^<?xml version="1.0" encoding="Shift_JIS"?>' ||
     fail "$edition: no document"
 done
+# Started through its bin/ link, a program still finds its own folder.
+ledgora-launch --program "$usr/bin/stmtlink-birch" --db "$work/ledgora.db" -o "$work/linked.xml" \
+  >"$work/linked.out" 2>&1 || fail "bin/stmtlink-birch: $(cat "$work/linked.out")"
 ledgora-launch --db "$work/ledgora.db" --each "$work/year-end" >"$work/each.out" 2>&1 ||
   fail "ledgora-launch --each: $(cat "$work/each.out")"
 [ -f "$work/year-end/SMPL2024.xml" ] || fail "--each wrote no document"
+[ -f "$usr/share/man/man1/stmtlink-view.1" ] || fail "no manual page for stmtlink-view"
+status=0
+stmtlink-view --no-color "$work/birch.xml" >"$work/view.out" 2>&1 || status=$?
+[ "$status" -le 1 ] && grep -q . "$work/view.out" || fail "stmtlink-view: $(cat "$work/view.out")"
 selection() {
   python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute(
       "SELECT * FROM users ORDER BY rowid").fetchall())' "$1"

@@ -9,6 +9,8 @@ packages+=(libwxgtk3.2-dev fonts-ipafont-gothic fontconfig xvfb xauth)
 packages+=(libxml2-dev chromium)
 # The Debian package: dpkg-shlibdeps finds its dependencies; CPack needs file.
 packages+=(dpkg-dev file)
+# `tools/install-deps.sh fuzz`: also clang and its libFuzzer, for tools/fuzz.sh.
+if [ "${1:-}" = fuzz ]; then packages+=(clang libclang-rt-14-dev); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

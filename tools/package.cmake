@@ -42,6 +42,9 @@ endif()
 install(FILES ${CMAKE_BINARY_DIR}/man/stmtlink-birch.1 ${CMAKE_BINARY_DIR}/man/stmtlink-cedar.1
               ${CMAKE_BINARY_DIR}/man/stmtlink-maple.1 ${CMAKE_SOURCE_DIR}/docs/man/ledgora-launch.1
         DESTINATION share/man/man1)
+if(TARGET stmtlink-view)
+  install(FILES ${CMAKE_SOURCE_DIR}/docs/man/stmtlink-view.1 DESTINATION share/man/man1)
+endif()
 # The sample company, to try the programs on.
 install(FILES ${CMAKE_BINARY_DIR}/bin/ledgora.db ${CMAKE_SOURCE_DIR}/examples/sample_company.sql
         DESTINATION share/stmtlink/examples)

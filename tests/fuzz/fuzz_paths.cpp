@@ -1,0 +1,32 @@
+// An output path through every check, then folder creation and its undoing.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "conditions/path_checks.h"
+#include "tests/fuzz/fuzz_host.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::FuzzHost host;
+  const std::string path(reinterpret_cast<const char*>(data), size);
+  std::string withSlash = path;
+  AddTrailingBackslash(withSlash, kPathCapacity);
+  std::string folder = path;
+  ReduceToFolder(folder);
+  IsExistingFolder(path);
+  FolderPartOf(path);
+  FileNamePartOf(path);
+  DrivePartOf(path);
+  AfterDrivePartOf(path);
+  CheckPathCharacters(path);
+  CheckOutputDrive(path);
+  if (!path.empty()) IsUsableDrive(path[0], 6);
+  const std::size_t before = host.env.files.size();
+  if (CreateFolderTree(folder)) {
+    // Everything this run created goes again, down to the drive.
+    const std::string root = "C:\\";
+    RemoveCreatedFolders(folder, &root);
+  }
+  if (host.env.files.size() != before) __builtin_trap();
+  return 0;
+}
