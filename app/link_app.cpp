@@ -136,6 +136,13 @@ int ClLinkApp::CheckTargetProgram(int showMessage) {
   };
   for (const auto& m : kMessages) {
     if (m.code != outcome) continue;
+    if (showMessage && outcome == -1) {
+      std::fprintf(
+          stderr, "%s: %s\n", CurrentEdition().programName,
+          env.Access(path, 0)
+              ? ("no [ProgramLevel] QX71 value in " + platform::PlaceText(env, path)).c_str()
+              : platform::FailureText(env, "the compatibility file was not found:", path).c_str());
+    }
     if (showMessage)
       ClLdgConnect::Inst()->DispMsg(callerWindow_, m.text, kCaption,
                                     platform::MB_OK | platform::MB_ICONEXCLAMATION);
@@ -253,11 +260,10 @@ bool ClLinkApp::InitInstance() {
     conditions.m_periodEnd = end;
     conditions.m_introMonthIndex = intro;
     // The company name may hold up to 259 bytes: the text is built whole.
-    conditions.m_companyText =
-        std::string(" ") +
-        std::string(rec::Text(data.raw, StDATAINFO::kCompanyName),
-                    strnlen(rec::Text(data.raw, StDATAINFO::kCompanyName),
-                            StDATAINFO::kPeriodStart - StDATAINFO::kCompanyName));
+    conditions.m_companyText = " ";
+    conditions.m_companyText.append(rec::Text(data.raw, StDATAINFO::kCompanyName),
+                                    strnlen(rec::Text(data.raw, StDATAINFO::kCompanyName),
+                                            StDATAINFO::kPeriodStart - StDATAINFO::kCompanyName));
     char period[128];
     std::snprintf(period, sizeof period, " %04d/%02d/%02d～%04d/%02d/%02d", start / 10000,
                   start % 10000 / 100, start % 100, end / 10000, end % 10000 / 100, end % 100);
@@ -275,6 +281,7 @@ bool ClLinkApp::InitInstance() {
 bool ClLinkApp::RunAfterConditions(ClCondDlg& conditions, const StDATAINFO& data,
                                    const StSHOHIZEIINFO& tax) {
   platform::Host& h = platform::host();
+  const EditionProfile& edition = CurrentEdition();
   std::int32_t startMonth = ReadLong(conditions.m_startMonthText);
   std::int32_t endMonth = ReadLong(conditions.m_endMonthText);
   std::int16_t kind = conditions.m_statementKind;
@@ -346,17 +353,26 @@ bool ClLinkApp::RunAfterConditions(ClCondDlg& conditions, const StDATAINFO& data
       // Notes that could not be read for want of memory (or whose settings
       // could not be, so that they look switched off) would be missing from
       // a document that claims to be whole.
+      h.env->ClearError();
       if (source.NotesAllocationFailed()) {
         Explain("the document was not written", source.FailureCause());
         fail("XMLファイルの出力に失敗しました。\n\nアプリケーションを終了します。");
       } else if (xml.WriteReport(outputPath.c_str(), callerWParam_, &data) == 0) {
-        if (!xml.FailureCause().empty())
+        // A host failure is named here; a refused text names itself.
+        if (h.env->LastError())
+          std::fprintf(
+              stderr, "%s: %s\n", edition.programName,
+              platform::FailureText(*h.env, "the document could not be written:", outputPath)
+                  .c_str());
+        else if (!xml.FailureCause().empty())
           Explain("the document was not written", xml.FailureCause());
         fail("XMLファイルの出力に失敗しました。\n\nアプリケーションを終了します。");
       } else {
         conditions.WriteSettings(static_cast<std::int16_t>(startMonth),
                                  static_cast<std::int16_t>(endMonth), kind,
                                  callerLinked_ == 1 ? nullptr : outputPath.c_str());
+        std::fprintf(stderr, "%s: document written: %s\n", edition.programName,
+                     platform::PlaceText(*h.env, outputPath).c_str());
         progress->EndDialog(1);
         RestoreWaitCursor();
         h.ui->MessageBox(progress->GetSafeHwnd(),

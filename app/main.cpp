@@ -47,6 +47,7 @@ int Run(HostSetup& setup, int argc, char** argv) {
       std::fprintf(stderr, "%s: the engine refused the connection (result %d)\n",
                    CurrentEdition().programName, app.InitiateResult());
   }
+  setup.FinishRun();
   if (setup.FrontEndStuck()) {
     std::fprintf(stderr, "%s: the answer script left the conditions dialog open\n",
                  CurrentEdition().programName);

@@ -19,10 +19,8 @@ class ClOptLink {};
 
 namespace {
 
+using engine::detail::kNoMoreData;
 using engine::detail::Loaded;
-
-// MoveNext and WalkDat: nothing is left to deliver.
-constexpr int kNoMoreData = 5000;
 
 struct Objects {
   bool connected = false;               // a successful Initiate, until Release
@@ -339,6 +337,7 @@ int ClRuleKamoku::AttachSetMgr(ClSetMgr* mgr) {
 
 int ClRuleKamoku::SetCurDataID(const char* dataId) {
   dataId_ = dataId ? dataId : "";
+  reader_.reset();
   return 0;
 }
 
@@ -355,6 +354,7 @@ int ClRuleKamoku::MoveReady(int sumType, int bmnType, int dispType, StFINDINFO* 
   std::memset(window_.raw, 0, sizeof window_.raw);
   if (window) window_ = *window;
   index_ = 0;
+  reader_.reset();
   return 0;
 }
 
@@ -362,9 +362,8 @@ int ClRuleKamoku::GetSumCount(unsigned long* count) {
   const auto& s = Loaded().settings;
   if (!count) return 1;
   if (s.sumCountResult != 0) return s.sumCountResult;
-  auto it = Loaded().accounts.find(dataId_);
-  std::size_t n = it == Loaded().accounts.end() ? 0 : it->second.size();
-  *count = s.sumCount ? *s.sumCount : static_cast<unsigned long>(n);
+  *count =
+      s.sumCount ? *s.sumCount : static_cast<unsigned long>(engine::detail::CountAccounts(dataId_));
   return 0;
 }
 
@@ -374,20 +373,39 @@ int ClRuleKamoku::SetMovePos(long pos) {
   return result;
 }
 
+namespace {
+
+// The amount set a run of this data set reads: the second when the data
+// set's consumption-tax setting (ClSetShohizei::Get) gives a non-zero flag.
+int AmountSetOf(const std::string& dataId) {
+  const auto* ds = engine::detail::FindDataSet(dataId);
+  return ds && ds->taxResult == 0 && ds->taxFlag != 0 ? 2 : 1;
+}
+
+}  // namespace
+
 int ClRuleKamoku::MoveNext(StKAMOKUSUMINFO* record) {
   if (!record) return 1;
   const auto& s = Loaded().settings;
   if (s.moveNextErrorAt && *s.moveNextErrorAt == index_) return s.moveNextErrorCode;
-  auto it = Loaded().accounts.find(dataId_);
-  if (it == Loaded().accounts.end() || index_ < 0 ||
-      static_cast<std::size_t>(index_) >= it->second.size())
-    return kNoMoreData;
-  *record = it->second[static_cast<std::size_t>(index_++)].record;
-  return 0;
+  if (index_ < 0) return kNoMoreData;
+  // The reader moves forward only: another position starts a new one.
+  if (!reader_ || !reader_->Current() || reader_->Position() > index_) {
+    reader_ = std::make_unique<engine::detail::AccountReader>(dataId_, AmountSetOf(dataId_));
+  }
+  StKAMOKUSUMINFO skipped;
+  while (reader_->Position() < index_) {
+    int r = reader_->Next(&skipped);
+    if (r != 0) return r;
+  }
+  int r = reader_->Next(record);
+  if (r == 0) ++index_;
+  return r;
 }
 
 int ClRuleKamoku::MoveFinish() {
   index_ = 0;
+  reader_.reset();
   return 0;
 }
 
@@ -414,13 +432,11 @@ int ClSaveKessansho::AttachOptLink(ClOptLink* link) {
 int ClSaveKessansho::GetDataType02(int kind, char** buffer, long* length) {
   if (buffer) *buffer = nullptr;
   if (length) *length = 0;
-  const auto& saved = Loaded().saved;
-  auto it = saved.find({dataId_, kind});
-  if (it == saved.end()) return 1;
-  const auto& s = it->second;
+  const engine::detail::Saved s = engine::detail::ReadSaved(dataId_, kind);
+  if (!s.found) return 1;
   // A row without content still hands out an empty text on success.
   if (s.content || s.result == 0) {
-    const std::string text = s.content.value_or(std::string());
+    const std::string& text = s.content ? *s.content : std::string();
     char* p = static_cast<char*>(std::malloc(text.size() + 1));
     if (!p) return 1;
     std::memcpy(p, text.c_str(), text.size() + 1);

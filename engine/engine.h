@@ -3,6 +3,7 @@
 // Results of 0 mean success unless a comment says otherwise.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/records.h"
@@ -12,6 +13,9 @@ using HWND = platform::HWND;
 
 class ClSetMgr;
 class ClOptLink;
+namespace engine::detail {
+class AccountReader;
+}
 
 // The engine's connection (LdgLink).
 class ClLdgConnect {
@@ -111,14 +115,19 @@ class ClRuleKamoku {
                 int past);
   int GetSumCount(unsigned long* count);
   int SetMovePos(long pos);
-  // 0 delivers an account, 5000 when none is left, else an error.
+  // 0 delivers an account, 5000 when none is left, else an error. The
+  // account carries the amount set that the data set's consumption-tax flag
+  // selects (the second when the flag is non-zero); the other set's slots are
+  // zero. A row that breaks its record's limits is an error (-1) with the
+  // fault on stderr; the record is then left as it was.
   int MoveNext(StKAMOKUSUMINFO* record);
   int MoveFinish();
 
  private:
   std::string dataId_;
-  StFINDINFO window_{};  // the window of MoveReady
-  long index_ = 0;       // the next account to deliver
+  StFINDINFO window_{};                                    // the window of MoveReady
+  long index_ = 0;                                         // the next account to deliver
+  std::unique_ptr<engine::detail::AccountReader> reader_;  // reads up to index_
 };
 
 // Saved financial-statement settings, created and deleted by the program.

@@ -3,12 +3,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <set>
-#include <tuple>
+#include <string_view>
 
 #include "engine/engine_state.h"
 #include "platform/cp932.h"
@@ -119,9 +121,12 @@ CREATE TABLE IF NOT EXISTS saved_statements (
 };
 
 struct State {
-  std::string path;           // host path given by SetDatabasePath
-  sqlite3* memory = nullptr;  // UseInMemoryDatabase
-  sqlite3* file = nullptr;    // the file connection Initiate opened
+  std::string path;              // host path given by SetDatabasePath
+  sqlite3* memory = nullptr;     // UseInMemoryDatabase
+  sqlite3* file = nullptr;       // the file connection Initiate opened
+  sqlite3* db = nullptr;         // the connection of the loaded data, or none
+  std::string name;              // the database as messages name it
+  std::uint64_t generation = 0;  // changes with every connection or close
   detail::Data data;
   std::string lastError;
 };
@@ -131,8 +136,10 @@ State& S() {
   return s;
 }
 
+// A statement may still be open in an account reader: the connection then
+// goes once the reader finalizes it.
 void CloseDb(sqlite3*& db) {
-  if (db) sqlite3_close(db);
+  if (db) sqlite3_close_v2(db);
   db = nullptr;
 }
 
@@ -147,8 +154,8 @@ bool Exec(sqlite3* db, const std::string& sql, std::string* error) {
 // One prepared query, finalized on every path.
 class Query {
  public:
-  Query(sqlite3* db, const char* sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) st_ = nullptr;
+  Query(sqlite3* db, const std::string& sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st_, nullptr) != SQLITE_OK) st_ = nullptr;
   }
   ~Query() { sqlite3_finalize(st_); }
   Query(const Query&) = delete;
@@ -165,15 +172,16 @@ class Query {
 };
 
 // Reads the columns of one row, checking each against its record's limits.
-// The first fault is kept; later reads then do nothing.
+// The first fault is kept; later reads then do nothing. The caller names the
+// row only when a fault is found.
 class Row {
  public:
-  Row(sqlite3_stmt* st, std::string where) : st_(st), where_(std::move(where)) {}
+  explicit Row(sqlite3_stmt* st) : st_(st) {}
 
   bool failed() const { return !fault_.empty(); }
   const std::string& fault() const { return fault_; }
   void Fail(const std::string& what) {
-    if (fault_.empty()) fault_ = where_ + ": " + what;
+    if (fault_.empty()) fault_ = what;
   }
 
   // A text column: TEXT is UTF-8 and converted to CP932, BLOB is raw CP932,
@@ -193,13 +201,18 @@ class Row {
       case SQLITE_TEXT: {
         const unsigned char* p = sqlite3_column_text(st_, col);
         int n = sqlite3_column_bytes(st_, col);
-        std::string utf8(p ? reinterpret_cast<const char*>(p) : "", static_cast<std::size_t>(n));
+        std::string_view utf8(p ? reinterpret_cast<const char*>(p) : "",
+                              static_cast<std::size_t>(n));
         auto cp = platform::Utf8ToCp932(utf8);
         if (!cp) {
-          Fail(std::string(name) + " has a character without a CP932 form (text \"" + utf8 + "\")");
+          std::string what(name);
+          what += " has a character without a CP932 form (text \"";
+          what += utf8;
+          what += "\")";
+          Fail(what);
           return std::nullopt;
         }
-        out = *cp;
+        out = std::move(*cp);
         break;
       }
       default: {
@@ -233,12 +246,18 @@ class Row {
     int type = sqlite3_column_type(st_, col);
     if (type == SQLITE_NULL && fallback) return *fallback;
     if (type != SQLITE_INTEGER) {
-      const unsigned char* p = sqlite3_column_text(st_, col);
-      Fail(std::string(name) + " is not an integer (" +
-           (type == SQLITE_NULL
-                ? std::string("NULL")
-                : "\"" + std::string(p ? reinterpret_cast<const char*>(p) : "") + "\"") +
-           ")");
+      std::string what(name);
+      what += " is not an integer (";
+      if (type == SQLITE_NULL) {
+        what += "NULL";
+      } else {
+        const unsigned char* p = sqlite3_column_text(st_, col);
+        what += '"';
+        what += p ? reinterpret_cast<const char*>(p) : "";
+        what += '"';
+      }
+      what += ')';
+      Fail(what);
       return 0;
     }
     std::int64_t v = sqlite3_column_int64(st_, col);
@@ -252,7 +271,6 @@ class Row {
 
  private:
   sqlite3_stmt* st_;
-  std::string where_;
   std::string fault_;
 };
 
@@ -274,7 +292,19 @@ constexpr std::size_t kAccountName2Max = 32;
 constexpr std::size_t kUserIdMax = 64;
 constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max();
 
-std::string Quoted(const std::string& cp932) { return "'" + platform::Cp932ToUtf8(cp932) + "'"; }
+std::string Quoted(const std::string& cp932) {
+  std::string out = "'";
+  out += platform::Cp932ToUtf8(cp932);
+  out += '\'';
+  return out;
+}
+
+// "<where>: <what>", the form of every fault.
+std::string At(std::string where, const std::string& what) {
+  where += ": ";
+  where += what;
+  return where;
+}
 
 // Runs a query over every row; each returns false with a fault to stop.
 template <typename F>
@@ -297,61 +327,62 @@ bool EachRow(sqlite3* db, const char* sql, std::string* error, F&& f) {
 
 bool LoadSettings(sqlite3* db, detail::Settings& s, std::string* error) {
   std::set<std::string> seen;
-  return EachRow(
-      db, "SELECT name, value FROM engine_settings ORDER BY name", error,
-      [&](sqlite3_stmt* st, std::string* err) {
-        Row name(st, "engine_settings");
-        std::string n = name.TextOrEmpty(0, "name", kUnlimited);
-        if (name.failed()) return *err = name.fault(), false;
-        if (!seen.insert(n).second) {
-          *err = "engine_settings: setting '" + platform::Cp932ToUtf8(n) + "' is given twice";
-          return false;
-        }
-        Row r(st, "setting '" + platform::Cp932ToUtf8(n) + "'");
-        auto result = [&] { return static_cast<int>(r.Int(1, "value", kI32Min, kI32Max)); };
-        if (n == "initiate_result") {
-          s.initiateResult = result();
-        } else if (n == "expsyslink_result") {
-          s.expSysLinkResult = result();
-        } else if (n == "current_user") {
-          s.currentUser = r.TextOrEmpty(1, "value", kUserIdMax);
-        } else if (n == "package_name") {
-          s.packageName = r.TextOrEmpty(1, "value", kUnlimited);
-        } else if (n == "output_folder") {
-          s.outputFolder = r.TextOrEmpty(1, "value", kUnlimited);
-        } else if (n == "settings_folder") {
-          s.settingsFolder = r.Text(1, "value", kUnlimited);
-        } else if (n == "sum_count") {
-          if (sqlite3_column_type(st, 1) != SQLITE_NULL)
-            s.sumCount = static_cast<std::uint32_t>(r.Int(1, "value", 0, kU32Max));
-        } else if (n == "sumcount_result") {
-          s.sumCountResult = result();
-        } else if (n == "setmovepos_result") {
-          s.setMovePosResult = result();
-        } else if (n == "movenext_error_at") {
-          if (sqlite3_column_type(st, 1) != SQLITE_NULL)
-            s.moveNextErrorAt = r.Int(1, "value", 0, kI64Max);
-        } else if (n == "movenext_error_code") {
-          s.moveNextErrorCode = result();
-        } else {
-          r.Fail("unknown setting");
-        }
-        if (r.failed()) return *err = r.fault(), false;
-        return true;
-      });
+  return EachRow(db, "SELECT name, value FROM engine_settings ORDER BY name", error,
+                 [&](sqlite3_stmt* st, std::string* err) {
+                   Row name(st);
+                   std::string n = name.TextOrEmpty(0, "name", kUnlimited);
+                   if (name.failed()) return *err = At("engine_settings", name.fault()), false;
+                   if (!seen.insert(n).second) {
+                     *err = "engine_settings: setting " + Quoted(n) + " is given twice";
+                     return false;
+                   }
+                   Row r(st);
+                   auto result = [&] {
+                     return static_cast<int>(r.Int(1, "value", kI32Min, kI32Max));
+                   };
+                   if (n == "initiate_result") {
+                     s.initiateResult = result();
+                   } else if (n == "expsyslink_result") {
+                     s.expSysLinkResult = result();
+                   } else if (n == "current_user") {
+                     s.currentUser = r.TextOrEmpty(1, "value", kUserIdMax);
+                   } else if (n == "package_name") {
+                     s.packageName = r.TextOrEmpty(1, "value", kUnlimited);
+                   } else if (n == "output_folder") {
+                     s.outputFolder = r.TextOrEmpty(1, "value", kUnlimited);
+                   } else if (n == "settings_folder") {
+                     s.settingsFolder = r.Text(1, "value", kUnlimited);
+                   } else if (n == "sum_count") {
+                     if (sqlite3_column_type(st, 1) != SQLITE_NULL)
+                       s.sumCount = static_cast<std::uint32_t>(r.Int(1, "value", 0, kU32Max));
+                   } else if (n == "sumcount_result") {
+                     s.sumCountResult = result();
+                   } else if (n == "setmovepos_result") {
+                     s.setMovePosResult = result();
+                   } else if (n == "movenext_error_at") {
+                     if (sqlite3_column_type(st, 1) != SQLITE_NULL)
+                       s.moveNextErrorAt = r.Int(1, "value", 0, kI64Max);
+                   } else if (n == "movenext_error_code") {
+                     s.moveNextErrorCode = result();
+                   } else {
+                     r.Fail("unknown setting");
+                   }
+                   if (r.failed()) return *err = At("setting " + Quoted(n), r.fault()), false;
+                   return true;
+                 });
 }
 
 bool LoadUsers(sqlite3* db, detail::Data& d, std::string* error) {
   return EachRow(db, "SELECT user_id, selected_first, selected_second FROM users ORDER BY rowid",
                  error, [&](sqlite3_stmt* st, std::string* err) {
-                   Row id(st, "users");
+                   Row id(st);
                    std::string user = id.TextOrEmpty(0, "user_id", kUserIdMax);
-                   if (id.failed()) return *err = id.fault(), false;
-                   Row r(st, "user " + Quoted(user));
+                   if (id.failed()) return *err = At("users", id.fault()), false;
+                   Row r(st);
                    detail::User u;
                    u.first = static_cast<long>(r.Int(1, "selected_first", kI32Min, kI32Max));
                    u.second = static_cast<long>(r.Int(2, "selected_second", kI32Min, kI32Max));
-                   if (r.failed()) return *err = r.fault(), false;
+                   if (r.failed()) return *err = At("user " + Quoted(user), r.fault()), false;
                    if (!d.users.emplace(user, u).second) {
                      *err = "user " + Quoted(user) + " is given twice";
                      return false;
@@ -367,7 +398,7 @@ bool LoadDataSets(sqlite3* db, detail::Data& d, std::string* error) {
       "mfg_cost_flag, extra_period_flag, intro_month_index, companies_act, tax_flag, tax_result "
       "FROM data_sets ORDER BY cursor_order",
       error, [&](sqlite3_stmt* st, std::string* err) {
-        Row r(st, "data set " + std::to_string(sqlite3_column_int64(st, 0)));
+        Row r(st);
         detail::DataSet ds;
         ds.dataId = r.TextOrEmpty(1, "data_id", kDataIdMax);
         auto idText = r.Text(2, "id_text", kIdTextMax);
@@ -382,7 +413,10 @@ bool LoadDataSets(sqlite3* db, detail::Data& d, std::string* error) {
         auto act = r.Int(10, "companies_act", 0, kI8Max, 1);
         ds.taxFlag = static_cast<std::uint8_t>(r.Int(11, "tax_flag", 0, kI8Max, 0));
         ds.taxResult = static_cast<int>(r.Int(12, "tax_result", kI32Min, kI32Max, 0));
-        if (r.failed()) return *err = r.fault(), false;
+        if (r.failed()) {
+          *err = At("data set " + std::to_string(sqlite3_column_int64(st, 0)), r.fault());
+          return false;
+        }
 
         unsigned char* p = ds.record.raw;
         std::memcpy(p + StDATAINFO::kDataId, ds.dataId.data(), ds.dataId.size());
@@ -405,105 +439,170 @@ bool KnownDataSet(const detail::Data& d, const std::string& dataId) {
   return false;
 }
 
-bool LoadAccounts(sqlite3* db, detail::Data& d, std::string* error) {
-  return EachRow(
-      db,
-      "SELECT data_id, seq, account_key, name, name2, kind, side, category FROM accounts "
-      "ORDER BY seq",
-      error, [&](sqlite3_stmt* st, std::string* err) {
-        Row key(st, "accounts");
-        std::string dataId = key.TextOrEmpty(0, "data_id", kUnlimited);
-        std::int64_t seq = key.Int(1, "seq", kI64Min, kI64Max);
-        if (key.failed()) return *err = key.fault(), false;
-        Row r(st, "account " + std::to_string(seq) + " of data set " + Quoted(dataId));
-        detail::Account a;
-        a.seq = seq;
-        auto accountKey = r.Int(2, "account_key", kI32Min, kI32Max);
-        std::string name = r.TextOrEmpty(3, "name", kAccountNameMax);
-        std::string name2 = r.TextOrEmpty(4, "name2", kAccountName2Max);
-        auto kind = r.Int(5, "kind", 0, kI8Max, 0);
-        auto side = r.Int(6, "side", 0, kI8Max, 1);
-        auto category = r.Int(7, "category", kI32Min, kU32Max, 0);
-        if (!r.failed() && !KnownDataSet(d, dataId)) r.Fail("no data set has this data_id");
-        auto& list = d.accounts[dataId];
-        if (!r.failed() && !list.empty() && list.back().seq == seq) r.Fail("is given twice");
-        if (r.failed()) return *err = r.fault(), false;
+// The forms in which a row may name a CP932 data ID: TEXT holds its UTF-8
+// reading, BLOB its bytes, and a decimal number may be stored as INTEGER.
+struct IdForms {
+  std::optional<std::string> text;
+  std::string blob;
+  std::optional<std::int64_t> integer;
+};
 
-        unsigned char* p = a.record.raw;
-        rec::PutI32(p, StKAMOKUSUMINFO::kKey, static_cast<std::int32_t>(accountKey));
-        std::memcpy(p + StKAMOKUSUMINFO::kName, name.data(), name.size());
-        std::memcpy(p + StKAMOKUSUMINFO::kName2, name2.data(), name2.size());
-        p[StKAMOKUSUMINFO::kKind] = static_cast<unsigned char>(kind);
-        p[StKAMOKUSUMINFO::kSide] = static_cast<unsigned char>(side);
-        rec::PutI32(p, StKAMOKUSUMINFO::kCategory,
-                    static_cast<std::int32_t>(static_cast<std::uint32_t>(category)));
-        list.push_back(a);
-        return true;
-      });
+IdForms FormsOf(const std::string& dataId) {
+  IdForms f;
+  f.blob = dataId;
+  std::string utf8 = platform::Cp932ToUtf8(dataId);
+  if (platform::Utf8ToCp932(utf8) == dataId) f.text = std::move(utf8);
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(dataId.c_str(), &end, 10);
+  if (!dataId.empty() && errno == 0 && *end == '\0' && std::to_string(v) == dataId) f.integer = v;
+  return f;
 }
 
-detail::Account* FindAccount(detail::Data& d, const std::string& dataId, std::int64_t seq) {
-  // The accounts of a data set are held in seq order, so a large company's
-  // amounts load in n log n.
-  auto it = d.accounts.find(dataId);
-  if (it == d.accounts.end()) return nullptr;
-  auto& list = it->second;
-  auto at = std::lower_bound(list.begin(), list.end(), seq,
-                             [](const detail::Account& a, std::int64_t s) { return a.seq < s; });
-  return at != list.end() && at->seq == seq ? &*at : nullptr;
+// Binds the forms to ?1, ?2 and ?3; a form the ID lacks matches nothing.
+void BindForms(sqlite3_stmt* st, const IdForms& f) {
+  if (f.text) {
+    sqlite3_bind_text(st, 1, f.text->data(), static_cast<int>(f.text->size()), SQLITE_TRANSIENT);
+  } else {
+    sqlite3_bind_null(st, 1);
+  }
+  sqlite3_bind_blob(st, 2, f.blob.data(), static_cast<int>(f.blob.size()), SQLITE_TRANSIENT);
+  if (f.integer) {
+    sqlite3_bind_int64(st, 3, *f.integer);
+  } else {
+    sqlite3_bind_null(st, 3);
+  }
 }
 
-bool LoadAmounts(sqlite3* db, detail::Data& d, std::string* error) {
-  std::set<std::tuple<std::string, std::int64_t, std::int64_t, std::int64_t>> seen;
-  return EachRow(
-      db, "SELECT data_id, seq, amount_set, slot, debit, credit FROM account_amounts", error,
-      [&](sqlite3_stmt* st, std::string* err) {
-        Row key(st, "account_amounts");
-        std::string dataId = key.TextOrEmpty(0, "data_id", kUnlimited);
-        std::int64_t seq = key.Int(1, "seq", kI64Min, kI64Max);
-        if (key.failed()) return *err = key.fault(), false;
-        Row r(st, "amounts of account " + std::to_string(seq) + " of data set " + Quoted(dataId));
-        auto set = r.Int(2, "amount_set", 1, 2);
-        auto slot = r.Int(3, "slot", 0, StKAMOKUSUMINFO::kSlots - 1);
-        auto debit = r.Int(4, "debit", kI64Min, kI64Max, 0);
-        auto credit = r.Int(5, "credit", kI64Min, kI64Max, 0);
-        detail::Account* a = r.failed() ? nullptr : FindAccount(d, dataId, seq);
-        if (!r.failed() && !a) r.Fail("no such account");
-        if (!r.failed() && !seen.emplace(dataId, seq, set, slot).second)
-          r.Fail("set " + std::to_string(set) + " slot " + std::to_string(slot) +
-                 " is given twice");
-        if (r.failed()) return *err = r.fault(), false;
-        std::size_t debitOff = set == 1 ? StKAMOKUSUMINFO::kDebit1 : StKAMOKUSUMINFO::kDebit2;
-        std::size_t creditOff = set == 1 ? StKAMOKUSUMINFO::kCredit1 : StKAMOKUSUMINFO::kCredit2;
-        auto k = static_cast<std::size_t>(slot);
-        rec::PutI64(a->record.raw, debitOff + 8 * k, debit);
-        rec::PutI64(a->record.raw, creditOff + 8 * k, credit);
-        return true;
-      });
+// Which of the ID's forms occur in the table's data_id column, as bits: 1
+// text, 2 blob, 4 integer (one seek each over the table's key).
+unsigned FormsPresent(sqlite3* db, const char* table, const IdForms& f) {
+  std::string sql = "SELECT ";
+  for (int i = 1; i <= 3; ++i) {
+    if (i > 1) sql += ", ";
+    sql += "EXISTS (SELECT 1 FROM ";
+    sql += table;
+    sql += " WHERE data_id = ?" + std::to_string(i) + ")";
+  }
+  Query q(db, sql);
+  if (!q.ok()) return 0;
+  BindForms(q.st(), f);
+  if (q.Step() != SQLITE_ROW) return 0;
+  unsigned mask = 0;
+  for (int i = 0; i < 3; ++i)
+    if (sqlite3_column_int(q.st(), i) != 0) mask |= 1u << i;
+  return mask;
 }
 
-bool LoadSaved(sqlite3* db, detail::Data& d, std::string* error) {
+bool OneForm(unsigned mask) { return (mask & (mask - 1)) == 0; }
+
+// The reads of one data set's accounts and amounts. With the ID stored in one
+// form the table's key delivers the rows in order; rows that mix forms are
+// sorted by the query.
+std::string AccountsSql(bool oneForm) {
+  return std::string("SELECT seq, account_key, name, name2, kind, side, category FROM accounts ") +
+         (oneForm ? "WHERE data_id = ?4 " : "WHERE data_id IN (?1, ?2, ?3) ") + "ORDER BY seq";
+}
+
+// The other amount set is left out by the key's own column, so a row with a
+// set outside 1 and 2 is still met and refused.
+std::string AmountsSql(bool oneForm) {
+  return std::string("SELECT seq, amount_set, slot, debit, credit FROM account_amounts ") +
+         (oneForm ? "WHERE data_id = ?4 " : "WHERE data_id IN (?1, ?2, ?3) ") +
+         "AND amount_set IS NOT ?5 ORDER BY seq, amount_set, slot";
+}
+
+const char kSavedSql[] =
+    "SELECT content, result FROM saved_statements WHERE data_id IN (?1, ?2, ?3) AND kind = ?4";
+
+// The reads done later must find their columns: a table that lacks one is
+// refused now, not in the middle of a run.
+bool PrepareReads(sqlite3* db, std::string* error) {
+  for (const std::string& sql : {AccountsSql(false), AmountsSql(false), std::string(kSavedSql)}) {
+    Query q(db, sql);
+    if (!q.ok()) return *error = q.Error(), false;
+  }
+  return true;
+}
+
+// Every data ID that a table names belongs to a data set. The table's key
+// gives the data IDs one seek at a time, so the rows themselves are not read.
+// describe names the first row of an unknown data ID.
+template <typename Describe>
+bool CheckDataIds(sqlite3* db, const detail::Data& d, const char* table, const char* fault,
+                  Describe describe, std::string* error) {
+  std::string nulls = "SELECT 1 FROM ";
+  nulls += table;
+  nulls += " WHERE data_id IS NULL";
+  Query hasNull(db, nulls);
+  if (!hasNull.ok()) return *error = hasNull.Error(), false;
+  int rc = hasNull.Step();
+  if (rc == SQLITE_ROW) return *error = At(table, "data_id is NULL"), false;
+  if (rc != SQLITE_DONE) return *error = hasNull.Error(), false;
+
+  std::string sql = "SELECT data_id, seq FROM ";
+  sql += table;
+  std::string first = sql + " WHERE data_id IS NOT NULL ORDER BY data_id, seq LIMIT 1";
+  std::string next = sql + " WHERE data_id > ?1 ORDER BY data_id, seq LIMIT 1";
+  Query q1(db, first), qn(db, next);
+  if (!q1.ok()) return *error = q1.Error(), false;
+  if (!qn.ok()) return *error = qn.Error(), false;
+  Query* q = &q1;
+  for (;;) {
+    rc = q->Step();
+    if (rc == SQLITE_DONE) return true;
+    if (rc != SQLITE_ROW) return *error = q->Error(), false;
+    Row key(q->st());
+    std::string dataId = key.TextOrEmpty(0, "data_id", kUnlimited);
+    std::int64_t seq = key.Int(1, "seq", kI64Min, kI64Max);
+    if (key.failed()) return *error = At(table, key.fault()), false;
+    if (!KnownDataSet(d, dataId)) return *error = At(describe(seq, dataId), fault), false;
+    // The value itself, in its own form, bounds the next seek.
+    sqlite3_value* last = sqlite3_value_dup(sqlite3_column_value(q->st(), 0));
+    sqlite3_reset(q->st());
+    sqlite3_reset(qn.st());
+    sqlite3_bind_value(qn.st(), 1, last);
+    sqlite3_value_free(last);
+    q = &qn;
+  }
+}
+
+std::string AccountWhere(std::int64_t seq, const std::string& dataId) {
+  return "account " + std::to_string(seq) + " of data set " + Quoted(dataId);
+}
+
+std::string AmountsWhere(std::int64_t seq, const std::string& dataId) {
+  return "amounts of account " + std::to_string(seq) + " of data set " + Quoted(dataId);
+}
+
+std::string SavedWhere(long kind, const std::string& dataId) {
+  return "saved statement kind " + std::to_string(kind) + " of data set " + Quoted(dataId);
+}
+
+// The saved texts are checked whole here: a run takes a text that cannot be
+// read for a missing one, so a damaged text must stop the run before it
+// starts. Only the keys are kept; GetDataType02 reads the text again.
+bool CheckSaved(sqlite3* db, const detail::Data& d, std::string* error) {
+  std::set<std::pair<std::string, long>> seen;
   return EachRow(db, "SELECT data_id, kind, content, result FROM saved_statements", error,
                  [&](sqlite3_stmt* st, std::string* err) {
-                   Row key(st, "saved_statements");
+                   Row key(st);
                    std::string dataId = key.TextOrEmpty(0, "data_id", kUnlimited);
                    long kind = static_cast<long>(key.Int(1, "kind", kI32Min, kI32Max));
-                   if (key.failed()) return *err = key.fault(), false;
-                   Row r(st, "saved statement kind " + std::to_string(kind) + " of data set " +
-                                 Quoted(dataId));
-                   detail::Saved s;
-                   s.content = r.Text(2, "content", kUnlimited);
-                   s.result = static_cast<int>(r.Int(3, "result", kI32Min, kI32Max, 0));
+                   if (key.failed()) return *err = At("saved_statements", key.fault()), false;
+                   Row r(st);
+                   r.Text(2, "content", kUnlimited);
+                   r.Int(3, "result", kI32Min, kI32Max, 0);
                    if (!r.failed() && !KnownDataSet(d, dataId))
                      r.Fail("no data set has this data_id");
-                   if (!r.failed() && !d.saved.emplace(std::make_pair(dataId, kind), s).second)
-                     r.Fail("is given twice");
-                   if (r.failed()) return *err = r.fault(), false;
+                   if (!r.failed() && !seen.emplace(dataId, kind).second) r.Fail("is given twice");
+                   if (r.failed()) return *err = At(SavedWhere(kind, dataId), r.fault()), false;
                    return true;
                  });
 }
 
-// Creates, in the temporary schema, the tables that the database lacks.
+// Creates, in the temporary schema, the tables that the database lacks. A
+// database without data sets is not an engine database at all.
 bool SupplyMissingTables(sqlite3* db, std::string* error) {
   for (const auto& t : kTables) {
     Query q(db, "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1");
@@ -512,6 +611,10 @@ bool SupplyMissingTables(sqlite3* db, std::string* error) {
     int rc = q.Step();
     if (rc == SQLITE_ROW) continue;
     if (rc != SQLITE_DONE) return *error = q.Error(), false;
+    if (std::strcmp(t.name, "data_sets") == 0) {
+      *error = "not an engine database: no table data_sets";
+      return false;
+    }
     std::string sql = t.sql;
     const std::string from = "CREATE TABLE IF NOT EXISTS";
     sql.replace(sql.find(from), from.size(), "CREATE TEMP TABLE IF NOT EXISTS");
@@ -522,8 +625,17 @@ bool SupplyMissingTables(sqlite3* db, std::string* error) {
 
 bool Load(sqlite3* db, detail::Data& d, std::string* error) {
   return SupplyMissingTables(db, error) && LoadSettings(db, d.settings, error) &&
-         LoadUsers(db, d, error) && LoadDataSets(db, d, error) && LoadAccounts(db, d, error) &&
-         LoadAmounts(db, d, error) && LoadSaved(db, d, error);
+         LoadUsers(db, d, error) && LoadDataSets(db, d, error) && PrepareReads(db, error) &&
+         CheckDataIds(db, d, "accounts", "no data set has this data_id", AccountWhere, error) &&
+         CheckDataIds(db, d, "account_amounts", "no such account", AmountsWhere, error) &&
+         CheckSaved(db, d, error);
+}
+
+// A fault met by a read: one line on stderr, as Initiate's faults.
+void ReportReadFault(const std::string& fault) {
+  std::string line = "engine database " + S().name + ": " + fault;
+  // The fault may quote a database text that is not UTF-8.
+  std::fprintf(stderr, "stmtlink: %s\n", platform::ValidUtf8(line).c_str());
 }
 
 }  // namespace
@@ -543,7 +655,9 @@ bool OpenAndLoad(std::string* error) {
       s.lastError = *error;
       return false;
     }
-    int rc = sqlite3_open_v2(s.path.c_str(), &s.file, SQLITE_OPEN_READONLY, nullptr);
+    int rc = sqlite3_open_v2(s.path.c_str(), &s.file,
+                             // One thread uses the connection: no lock per call.
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       *error = "engine database " + name +
                ": cannot open: " + (s.file ? sqlite3_errmsg(s.file) : sqlite3_errstr(rc));
@@ -562,6 +676,8 @@ bool OpenAndLoad(std::string* error) {
     return false;
   }
   s.data = std::move(d);
+  s.db = db;
+  s.name = name;
   s.lastError.clear();
   return true;
 }
@@ -569,6 +685,8 @@ bool OpenAndLoad(std::string* error) {
 void Close() {
   State& s = S();
   CloseDb(s.file);
+  s.db = nullptr;
+  ++s.generation;
   s.data = Data();
 }
 
@@ -578,12 +696,206 @@ const DataSet* FindDataSet(const std::string& dataId) {
   return nullptr;
 }
 
+struct AccountReader::Streams {
+  Streams(sqlite3* db, bool accountsOneForm, bool amountsOneForm)
+      : accounts(db, AccountsSql(accountsOneForm)), amounts(db, AmountsSql(amountsOneForm)) {}
+  std::uint64_t generation = 0;
+  std::string dataId;  // CP932
+  Query accounts;
+  Query amounts;
+  bool amountPending = false;  // amounts holds a row not yet used
+  bool amountsDone = false;
+  std::optional<std::int64_t> lastSeq;
+  std::int64_t lastSet = 0, lastSlot = -1;  // the previous amount of lastSeq
+  bool failed = false;
+  bool done = false;  // every account was delivered
+};
+
+namespace {
+
+// Binds the one form that occurs to ?4 (the bytes when none does), or all of
+// them to ?1-?3.
+void BindRead(sqlite3_stmt* st, const IdForms& f, unsigned mask) {
+  if (!OneForm(mask)) {
+    BindForms(st, f);
+  } else if (mask == 1) {
+    sqlite3_bind_text(st, 4, f.text->data(), static_cast<int>(f.text->size()), SQLITE_TRANSIENT);
+  } else if (mask == 4) {
+    sqlite3_bind_int64(st, 4, *f.integer);
+  } else {
+    sqlite3_bind_blob(st, 4, f.blob.data(), static_cast<int>(f.blob.size()), SQLITE_TRANSIENT);
+  }
+}
+
+}  // namespace
+
+AccountReader::AccountReader(const std::string& dataId, int amountSet) {
+  State& s = S();
+  if (!s.db) return;
+  IdForms f = FormsOf(dataId);
+  unsigned accountForms = FormsPresent(s.db, "accounts", f);
+  unsigned amountForms = FormsPresent(s.db, "account_amounts", f);
+  streams_ = std::make_unique<Streams>(s.db, OneForm(accountForms), OneForm(amountForms));
+  streams_->generation = s.generation;
+  streams_->dataId = dataId;
+  if (!streams_->accounts.ok() || !streams_->amounts.ok()) {
+    streams_->failed = true;
+    ReportReadFault(streams_->accounts.ok() ? streams_->amounts.Error()
+                                            : streams_->accounts.Error());
+    return;
+  }
+  BindRead(streams_->accounts.st(), f, accountForms);
+  BindRead(streams_->amounts.st(), f, amountForms);
+  sqlite3_bind_int(streams_->amounts.st(), 5, amountSet == 1 ? 2 : 1);
+}
+
+AccountReader::~AccountReader() = default;
+
+bool AccountReader::Current() const { return streams_ && streams_->generation == S().generation; }
+
+int AccountReader::Next(StKAMOKUSUMINFO* record) {
+  if (!streams_ || streams_->generation != S().generation) return kNoMoreData;
+  Streams& s = *streams_;
+  if (s.failed) return kDamagedRow;
+  if (s.done) return kNoMoreData;
+  auto fail = [&s](const std::string& fault) {
+    s.failed = true;
+    ReportReadFault(fault);
+    return kDamagedRow;
+  };
+
+  // The next amount row, read ahead; false at the end or on a fault.
+  auto nextAmount = [&s](std::string* fault) {
+    if (s.amountPending) return true;
+    if (s.amountsDone) return false;
+    int rc = s.amounts.Step();
+    if (rc == SQLITE_DONE) {
+      s.amountsDone = true;
+      return false;
+    }
+    if (rc != SQLITE_ROW) {
+      *fault = s.amounts.Error();
+      return false;
+    }
+    s.amountPending = true;
+    return true;
+  };
+
+  std::string fault;
+  int rc = s.accounts.Step();
+  if (rc == SQLITE_DONE) {
+    // Amounts left over belong to no account of the data set.
+    if (nextAmount(&fault)) {
+      Row key(s.amounts.st());
+      std::int64_t seq = key.Int(0, "seq", kI64Min, kI64Max);
+      if (key.failed()) return fail(At("account_amounts", key.fault()));
+      return fail(At(AmountsWhere(seq, s.dataId), "no such account"));
+    }
+    if (!fault.empty()) return fail(fault);
+    s.done = true;
+    return kNoMoreData;
+  }
+  if (rc != SQLITE_ROW) return fail(s.accounts.Error());
+
+  sqlite3_stmt* st = s.accounts.st();
+  Row key(st);
+  std::int64_t seq = key.Int(0, "seq", kI64Min, kI64Max);
+  if (key.failed()) return fail(At("accounts", key.fault()));
+  Row r(st);
+  auto accountKey = r.Int(1, "account_key", kI32Min, kI32Max);
+  std::string name = r.TextOrEmpty(2, "name", kAccountNameMax);
+  std::string name2 = r.TextOrEmpty(3, "name2", kAccountName2Max);
+  auto kind = r.Int(4, "kind", 0, kI8Max, 0);
+  auto side = r.Int(5, "side", 0, kI8Max, 1);
+  auto category = r.Int(6, "category", kI32Min, kU32Max, 0);
+  if (!r.failed() && s.lastSeq == seq) r.Fail("is given twice");
+  if (r.failed()) return fail(At(AccountWhere(seq, s.dataId), r.fault()));
+  s.lastSeq = seq;
+  s.lastSlot = -1;
+
+  StKAMOKUSUMINFO out;
+  std::memset(out.raw, 0, sizeof out.raw);
+  unsigned char* p = out.raw;
+  rec::PutI32(p, StKAMOKUSUMINFO::kKey, static_cast<std::int32_t>(accountKey));
+  std::memcpy(p + StKAMOKUSUMINFO::kName, name.data(), name.size());
+  std::memcpy(p + StKAMOKUSUMINFO::kName2, name2.data(), name2.size());
+  p[StKAMOKUSUMINFO::kKind] = static_cast<unsigned char>(kind);
+  p[StKAMOKUSUMINFO::kSide] = static_cast<unsigned char>(side);
+  rec::PutI32(p, StKAMOKUSUMINFO::kCategory,
+              static_cast<std::int32_t>(static_cast<std::uint32_t>(category)));
+
+  // The amounts come in the same seq order: those up to this account's seq
+  // are its own, or belong to no account.
+  while (nextAmount(&fault)) {
+    sqlite3_stmt* am = s.amounts.st();
+    Row akey(am);
+    std::int64_t aseq = akey.Int(0, "seq", kI64Min, kI64Max);
+    if (akey.failed()) return fail(At("account_amounts", akey.fault()));
+    if (aseq > seq) break;
+    if (aseq < seq) return fail(At(AmountsWhere(aseq, s.dataId), "no such account"));
+    Row a(am);
+    auto set = a.Int(1, "amount_set", 1, 2);
+    auto slot = a.Int(2, "slot", 0, StKAMOKUSUMINFO::kSlots - 1);
+    auto debit = a.Int(3, "debit", kI64Min, kI64Max, 0);
+    auto credit = a.Int(4, "credit", kI64Min, kI64Max, 0);
+    if (!a.failed() && set == s.lastSet && slot == s.lastSlot)
+      a.Fail("set " + std::to_string(set) + " slot " + std::to_string(slot) + " is given twice");
+    if (a.failed()) return fail(At(AmountsWhere(seq, s.dataId), a.fault()));
+    s.lastSet = set;
+    s.lastSlot = slot;
+    std::size_t debitOff = set == 1 ? StKAMOKUSUMINFO::kDebit1 : StKAMOKUSUMINFO::kDebit2;
+    std::size_t creditOff = set == 1 ? StKAMOKUSUMINFO::kCredit1 : StKAMOKUSUMINFO::kCredit2;
+    auto k = static_cast<std::size_t>(slot);
+    rec::PutI64(p, debitOff + 8 * k, debit);
+    rec::PutI64(p, creditOff + 8 * k, credit);
+    s.amountPending = false;
+  }
+  if (!fault.empty()) return fail(fault);
+
+  *record = out;
+  ++position_;
+  return 0;
+}
+
+std::uint64_t CountAccounts(const std::string& dataId) {
+  State& s = S();
+  if (!s.db) return 0;
+  Query q(s.db, "SELECT count(*) FROM accounts WHERE data_id IN (?1, ?2, ?3)");
+  if (!q.ok()) return 0;
+  BindForms(q.st(), FormsOf(dataId));
+  if (q.Step() != SQLITE_ROW) return 0;
+  return static_cast<std::uint64_t>(sqlite3_column_int64(q.st(), 0));
+}
+
+Saved ReadSaved(const std::string& dataId, long kind) {
+  State& s = S();
+  Saved out;
+  if (!s.db) return out;
+  Query q(s.db, kSavedSql);
+  if (!q.ok()) return out;
+  BindForms(q.st(), FormsOf(dataId));
+  sqlite3_bind_int64(q.st(), 4, kind);
+  if (q.Step() != SQLITE_ROW) return out;
+  out.found = true;
+  Row r(q.st());
+  out.content = r.Text(0, "content", kUnlimited);
+  out.result = static_cast<int>(r.Int(1, "result", kI32Min, kI32Max, 0));
+  if (r.failed()) {
+    // Initiate checked this row: the database changed under the run.
+    ReportReadFault(At(SavedWhere(kind, dataId), r.fault()));
+    out.content.reset();
+    out.result = kDamagedRow;
+  }
+  return out;
+}
+
 }  // namespace detail
 
 void SetDatabasePath(const std::string& hostPath) { S().path = hostPath; }
 
 bool UseInMemoryDatabase(const std::string& sql, std::string* error) {
   State& s = S();
+  detail::Close();
   CloseDb(s.memory);
   std::string msg;
   if (sqlite3_open(":memory:", &s.memory) != SQLITE_OK || !Exec(s.memory, SchemaSql(), &msg) ||

@@ -1,9 +1,12 @@
-// The engine stand-in's loaded data, shared by the engine objects
-// (engine.cpp) and the database loader (engine_db.cpp). Everything is read
-// and checked once, by Initiate; the objects then answer from memory.
+// The engine stand-in's data, shared by the engine objects (engine.cpp) and
+// the database reader (engine_db.cpp). Initiate reads and checks the small
+// tables whole (settings, users, data sets) and checks the rest by keys; the
+// accounts, their amounts and the saved texts are read when a call asks for
+// them, one row at a time.
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,6 +15,11 @@
 #include "engine/records.h"
 
 namespace engine::detail {
+
+// MoveNext and WalkDat: nothing is left to deliver.
+constexpr int kNoMoreData = 5000;
+// A read met a row that breaks its record's limits; the fault is on stderr.
+constexpr int kDamagedRow = -1;
 
 struct Settings {
   int initiateResult = 0;
@@ -41,30 +49,18 @@ struct DataSet {
   StDATAINFO record{};
 };
 
-struct Account {
-  std::int64_t seq = 0;
-  StKAMOKUSUMINFO record{};  // amounts of both sets filled in
-};
-
-struct Saved {
-  std::optional<std::string> content;  // CP932 bytes
-  int result = 0;
-};
-
 struct Data {
   Settings settings;
-  std::map<std::string, User> users;                     // by CP932 user ID
-  std::vector<DataSet> dataSets;                         // cursor order
-  std::map<std::string, std::vector<Account>> accounts;  // by data ID, seq order
-  std::map<std::pair<std::string, long>, Saved> saved;   // by data ID and kind
+  std::map<std::string, User> users;  // by CP932 user ID
+  std::vector<DataSet> dataSets;      // cursor order
 };
 
 // The loaded data; empty (all defaults) before a successful load.
 const Data& Loaded();
 
 // Opens the configured database (the in-memory one, or the file set with
-// SetDatabasePath, read-only), checks every record and loads it. On failure
-// returns false with a UTF-8 message naming the database and the fault.
+// SetDatabasePath, read-only) and checks it. On failure returns false with a
+// UTF-8 message naming the database and the fault.
 bool OpenAndLoad(std::string* error);
 
 // Closes the file connection and forgets the loaded data. The in-memory
@@ -76,5 +72,41 @@ void ResetObjects();
 
 // The first data set, in cursor order, with this data ID.
 const DataSet* FindDataSet(const std::string& dataId);
+
+// The accounts of one data set in seq order, each with the amounts of one
+// amount set (the other set's slots stay zero). Reads one account at a time;
+// a reader of an earlier connection delivers nothing.
+class AccountReader {
+ public:
+  AccountReader(const std::string& dataId, int amountSet);
+  ~AccountReader();
+  AccountReader(const AccountReader&) = delete;
+  AccountReader& operator=(const AccountReader&) = delete;
+
+  // 0 with the next account in *record; kNoMoreData after the last one;
+  // kDamagedRow when the row (or one of its amounts) breaks a limit: the fault
+  // is written to stderr and *record is left as it was.
+  int Next(StKAMOKUSUMINFO* record);
+  // How many accounts Next has delivered.
+  std::int64_t Position() const { return position_; }
+  // False once the connection it reads has closed.
+  bool Current() const;
+
+ private:
+  struct Streams;
+  std::unique_ptr<Streams> streams_;
+  std::int64_t position_ = 0;
+};
+
+// The number of accounts of a data set; 0 without a connection.
+std::uint64_t CountAccounts(const std::string& dataId);
+
+// A saved text as GetDataType02 hands it out.
+struct Saved {
+  bool found = false;                  // a row exists
+  std::optional<std::string> content;  // CP932 bytes
+  int result = 0;
+};
+Saved ReadSaved(const std::string& dataId, long kind);
 
 }  // namespace engine::detail

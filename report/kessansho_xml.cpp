@@ -41,14 +41,13 @@ int ClKessanshoXml::WriteReport(const char* path, std::int16_t functionId,
   const std::string target = path;
   // The document is written beside the target and put in its place only
   // when complete, so a failed run never leaves a half-written document
-  // where the last good one was.
-  const std::string temp = platform::TemporarySibling(*env, target);
+  // where the last good one was. A target that cannot be written (a folder,
+  // a read-only file) fails here, before anything is written.
+  std::unique_ptr<platform::ReplacingFile> file = env->CreateReplacing(target);
   int result = 0;
-  bool opened = false;
   {
     ClXmlWriter writer;
-    if (writer.Open(env, temp.c_str()) == 0) {
-      opened = true;
+    if (writer.Attach(file.get(), path) == 0) {
       writer.WriteRaw(kDeclaration);
       writer.WriteStartTag(0, "REPORT");
       Tick();
@@ -73,8 +72,8 @@ int ClKessanshoXml::WriteReport(const char* path, std::int16_t functionId,
       }
     }
   }
-  if (result == 1 && !env->ReplaceFile(temp, target)) result = 0;
-  if (result != 1 && (opened || env->GetStatus(temp))) env->DeleteFile(temp);
+  if (result == 1 && !file->Commit()) result = 0;
+  // Without a Commit the file takes its temporary with it.
   return result;
 }
 

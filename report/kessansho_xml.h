@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/records.h"
 #include "report/notes_lines.h"
@@ -58,5 +59,10 @@ class ClKessanshoXml : public ClStatementSections {
   std::string fallbackName_ = "Ledgora２２";
   std::string connectedVersion_;
   std::string noteText_;  // reused for each Line text
+  // While the notes list is written: the lines that hold "<ID>", in order, so
+  // that each item's search passes over the items, not over every line.
+  std::vector<std::size_t> idLines_;
+  bool idLinesIndexed_ = false;
+  std::size_t FindIdLine(const std::string& number, std::size_t from) const;
   std::string failureCause_;
 };

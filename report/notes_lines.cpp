@@ -20,6 +20,12 @@ std::string DecodeEntities(const std::string& text) {
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
+    // The text up to the next ampersand is copied whole.
+    std::size_t amp = text.find('&', i);
+    if (amp == std::string::npos) amp = text.size();
+    out.append(text, i, amp - i);
+    i = amp;
+    if (i == text.size()) break;
     bool decoded = false;
     if (text[i] == '&') {
       for (const Entity& e : kEntities) {

@@ -1,5 +1,6 @@
 // The notes list section ListNotesNonConsolidated: the item table walked as a
 // tree, each shown item with its Line elements from the notes text.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -211,19 +212,46 @@ constexpr int kListDepth = 2;
 
 bool IsClosingRow(int row) { return NoteItemTable[row].itemNumber <= 0; }
 
+}  // namespace
+
 // The first line at or after `from` that holds "<ID>" with the item's number
-// in the part after it; lines.size() when none does.
-std::size_t FindIdLine(const NotesLines& lines, const std::string& number, std::size_t from) {
-  for (std::size_t i = from; i < lines.size(); ++i) {
+// in the part after it; the number of lines when none does.
+std::size_t ClKessanshoXml::FindIdLine(const std::string& number, std::size_t from) const {
+  const NotesLines& lines = *notesLines_;
+  auto holds = [&](std::size_t i) {
     std::size_t id = lines[i].find("<ID>");
-    if (id != std::string::npos && lines[i].find(number, id + 4) != std::string::npos) return i;
+    return id != std::string::npos && lines[i].find(number, id + 4) != std::string::npos;
+  };
+  if (idLinesIndexed_) {
+    for (auto it = std::lower_bound(idLines_.begin(), idLines_.end(), from); it != idLines_.end();
+         ++it) {
+      if (holds(*it)) return *it;
+    }
+    return lines.size();
+  }
+  for (std::size_t i = from; i < lines.size(); ++i) {
+    if (holds(i)) return i;
   }
   return lines.size();
 }
 
-}  // namespace
-
 int ClKessanshoXml::WriteNotesList(ClXmlWriter* writer) {
+  // The ID lines are found once for all 177 items.
+  idLines_.clear();
+  if (notesLines_ != nullptr) {
+    for (std::size_t i = 0; i < notesLines_->size(); ++i) {
+      if ((*notesLines_)[i].find("<ID>") != std::string::npos) idLines_.push_back(i);
+    }
+  }
+  idLinesIndexed_ = true;
+  struct Unindex {
+    ClKessanshoXml* self;
+    ~Unindex() {
+      self->idLinesIndexed_ = false;
+      self->idLines_.clear();
+    }
+  } unindex{this};
+
   if (!writer->WriteStartTag(kListDepth, kListElement)) return 0;
   int row = 0;
   while (row < kNoteItemRows && !IsClosingRow(row)) {
@@ -265,8 +293,7 @@ int ClKessanshoXml::IsNoteShown(long itemNumber) const {
   if (notesLines_ == nullptr) return 0;
   const NotesLines& lines = *notesLines_;
   const std::string number = std::to_string(itemNumber);
-  for (std::size_t i = FindIdLine(lines, number, 0); i < lines.size();
-       i = FindIdLine(lines, number, i + 1)) {
+  for (std::size_t i = FindIdLine(number, 0); i < lines.size(); i = FindIdLine(number, i + 1)) {
     // The display setting stands three lines below the ID; an item laid out
     // otherwise does not decide, and the search goes on.
     if (i + 3 >= lines.size()) continue;
@@ -282,7 +309,7 @@ void ClKessanshoXml::WriteNoteLines(long itemNumber, int depth, ClXmlWriter* wri
   if (notesLines_ == nullptr) return;
   const NotesLines& lines = *notesLines_;
   const std::string number = std::to_string(itemNumber);
-  std::size_t i = FindIdLine(lines, number, 0);
+  std::size_t i = FindIdLine(number, 0);
   if (i >= lines.size()) return;
   if (i + 4 >= lines.size() || lines[i + 4].find("<Value>") == std::string::npos) return;
   for (std::size_t k = i + 5; k < lines.size(); ++k) {

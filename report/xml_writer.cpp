@@ -25,8 +25,19 @@ std::int16_t ClXmlWriter::Open(platform::Env* env, const char* path) {
   closeFailed_ = false;
   refusal_.clear();
   path_ = path;
-  file_ = env->Open(path_, platform::OpenMode::Write);
-  if (!file_) return -1;
+  owned_ = env->Open(path_, platform::OpenMode::Write);
+  if (!owned_) return -1;
+  file_ = owned_.get();
+  state_ = State::Open;
+  return 0;
+}
+
+std::int16_t ClXmlWriter::Attach(platform::File* file, const char* path) {
+  if (file == nullptr || path == nullptr) return -1;
+  Close();
+  closeFailed_ = false;
+  path_ = path;
+  file_ = file;
   state_ = State::Open;
   return 0;
 }
@@ -34,7 +45,8 @@ std::int16_t ClXmlWriter::Open(platform::Env* env, const char* path) {
 std::int16_t ClXmlWriter::Close() {
   if (file_) {
     if (state_ == State::Open) closeFailed_ = !file_->Close();
-    file_.reset();
+    file_ = nullptr;
+    owned_.reset();
   }
   state_ = State::Detached;
   return 0;

@@ -21,6 +21,9 @@ class ClXmlWriter : public ClXmlLines {
   // truncated, not shared. 0 when open; -1 when env or path is null (nothing
   // is stored) or the file cannot be opened.
   std::int16_t Open(platform::Env* env, const char* path);
+  // Attaches a file the caller opened and keeps owning; `path` names it.
+  // 0 when attached; -1 when file or path is null.
+  std::int16_t Attach(platform::File* file, const char* path);
   // Writes the bytes of `text` without its zero. 1 when written; 0 when no
   // file is open or the write fails (the file is then closed for good).
   int WriteRaw(const char* text);
@@ -71,7 +74,8 @@ class ClXmlWriter : public ClXmlLines {
                           const char* attr2, const char* value2);
   void Fail();
 
-  std::unique_ptr<platform::File> file_;
+  std::unique_ptr<platform::File> owned_;  // when the writer opened it
+  platform::File* file_ = nullptr;
   std::string path_;
   State state_ = State::Detached;
   bool closeFailed_ = false;

@@ -48,9 +48,21 @@ for edition in birch cedar maple; do
   head -n 1 "$work/$edition.xml" | grep -q '^<?xml version="1.0" encoding="Shift_JIS"?>' ||
     fail "$edition: no document"
 done
+if [ -x "$usr/bin/stmtlink-view" ]; then
+  status=0
+  stmtlink-view --no-color "$work/birch.xml" >"$work/view.out" 2>&1 || status=$?
+  [ "$status" -le 1 ] || fail "stmtlink-view cannot read the document: $(cat "$work/view.out")"
+fi
+# Started through its bin/ link, a program still finds its own folder.
+ledgora-launch --program "$usr/bin/stmtlink-birch" --db "$work/ledgora.db" -o "$work/linked.xml" \
+  >"$work/linked.out" 2>&1 || fail "bin/stmtlink-birch: $(cat "$work/linked.out")"
 ledgora-launch --db "$work/ledgora.db" --each "$work/year-end" >"$work/each.out" 2>&1 ||
   fail "ledgora-launch --each: $(cat "$work/each.out")"
 [ -f "$work/year-end/SMPL2024.xml" ] || fail "--each wrote no document"
+[ -f "$usr/share/man/man1/stmtlink-view.1" ] || fail "no manual page for stmtlink-view"
+status=0
+stmtlink-view --no-color "$work/birch.xml" >"$work/view.out" 2>&1 || status=$?
+[ "$status" -le 1 ] && grep -q . "$work/view.out" || fail "stmtlink-view: $(cat "$work/view.out")"
 selection() {
   python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute(
       "SELECT * FROM users ORDER BY rowid").fetchall())' "$1"

@@ -2,6 +2,9 @@
 # Installs what the build and the tests need, from Debian's packages.
 set -euo pipefail
 packages=(g++ cmake ninja-build libsqlite3-dev libgtest-dev python3)
+# The windows: the toolkit, the dialogs' Japanese Gothic font, and a virtual
+# display for their tests.
+packages+=(libwxgtk3.2-dev fonts-ipafont-gothic fontconfig xvfb xauth)
 # The document viewer reads with libxml2; its page is checked in chromium.
 packages+=(libxml2-dev chromium)
 # The Debian package: dpkg-shlibdeps finds its dependencies; CPack needs file.

@@ -1,6 +1,7 @@
 // Build tool: makes an engine database from the engine schema and SQL data
-// scripts, then opens it the way the programs do, so that a script that
-// breaks a record's limits fails the build instead of a run.
+// scripts, then opens it and reads every data set's accounts the way the
+// programs do, so that a script that breaks a record's limits fails the build
+// instead of a run.
 //
 //   make_engine_db OUTPUT.db SCRIPT.sql...
 //   make_engine_db --schema     (prints the schema, for tools that build
@@ -8,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -50,6 +52,30 @@ bool Build(const std::string& path, int count, char** scripts) {
   return ok;
 }
 
+// Initiate leaves the rows of accounts and amounts to the run that reads
+// them: every data set's are read here, as a run of it would.
+bool ReadEveryAccount() {
+  auto* sets = static_cast<ClSetData*>(ClDataMgr::Inst()->GetSetObject(5, 1));
+  long cursor = 0;
+  sets->GetDatCursor(&cursor);
+  sets->ReadyDat(cursor, 0);
+  StDATAINFO data;
+  bool ok = true;
+  while (ok && sets->WalkDat(&data, cursor) == 0) {
+    const char* id = rec::Text(data.raw, StDATAINFO::kDataId);
+    ClRuleKamoku rule;
+    rule.SetCurDataID(std::string(id, strnlen(id, StDATAINFO::kDataNo)).c_str());
+    rule.MoveReady(1, 0, 0, nullptr, nullptr, 0);
+    StKAMOKUSUMINFO account;
+    int r;
+    while ((r = rule.MoveNext(&account)) == 0) {
+    }
+    ok = r == 5000;  // a fault is on stderr
+  }
+  sets->ReleaseDatCursor(cursor);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,7 +96,7 @@ int main(int argc, char** argv) {
   if (ok) {
     // Initiate prints the fault itself.
     engine::SetDatabasePath(tmp);
-    ok = ClLdgConnect::Inst()->Initiate() == 0;
+    ok = ClLdgConnect::Inst()->Initiate() == 0 && ReadEveryAccount();
     ClLdgConnect::Inst()->Release();
     engine::Reset();
   }

@@ -83,6 +83,9 @@ class CompanyA(WorldTest):
             ("alloc", "", "alloc=AccountSum@4"),
             # The fourth period object of the run is the search window's.
             ("period", "", "alloc=ClLdgPeriod@4"),
+            # A damaged row met by the last read of the run.
+            ("damaged row", "UPDATE accounts SET kind = 300 "
+             "WHERE seq = (SELECT max(seq) FROM accounts);", None),
         ]
         for name, extra, faults in cases:
             with self.subTest(name=name):

@@ -43,6 +43,14 @@ class EngineAndExit(WorldTest):
         self.assertIn(str(self.w.db_path), r.stderr)
         self.assertEqual(r.of("dialog-open"), [])
 
+    def test_empty_database_file_is_refused_untouched(self):
+        self.w.db_path.write_bytes(b"")
+        r = self.w.run()
+        self.assertEqual(r.status, 3)
+        self.assertEqual(r.stderr.splitlines()[0], "stmtlink: engine database %s: not an engine "
+                         "database: no table data_sets" % self.w.db_path)
+        self.assertEqual(self.w.db_path.read_bytes(), b"")
+
     def test_refused_connection_is_explained(self):
         self.w.make_db(BASIC_COMPANY + "INSERT INTO engine_settings VALUES ('initiate_result', 5);")
         r = self.w.run()

@@ -1,6 +1,7 @@
-// Initiate: the database is checked record by record, a fault fails the
-// connection with a message naming the database and the fault; the results
-// and the journal.
+// Initiate checks the tables it reads whole and the keys of the others; a
+// fault fails the connection with a message naming the database and the
+// fault. Faults in the rows of accounts and amounts fail the read that meets
+// them. The results and the journal.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -51,6 +52,50 @@ std::vector<FaultCase> FaultCases() {
        "period_end) VALUES (3, 'D1', 1, '" +
            Rep(u8"あ", 130) + "', 20240101, 20241231);",
        "data set 3: company_name is 260 bytes, at most 259"},
+      {"NoCp932Form",
+       "INSERT INTO data_sets (cursor_order, data_id, data_no, company_name, period_start, "
+       "period_end) VALUES (1, 'D1', 1, '" +
+           U8(u8"株式会社😀") + "', 20240101, 20241231);",
+       "data set 1: company_name has a character without a CP932 form (text \"" +
+           U8(u8"株式会社😀") + "\")"},
+      {"IntroMonthOutside16Bits",
+       "INSERT INTO data_sets (cursor_order, data_id, data_no, period_start, period_end, "
+       "intro_month_index) VALUES (1, 'D1', 1, 20240101, 20241231, 40000);",
+       "data set 1: intro_month_index is 40000, outside -32768 to 32767"},
+      {"PeriodNotAnInteger",
+       "INSERT INTO data_sets (cursor_order, data_id, data_no, period_start, period_end) "
+       "VALUES (1, 'D1', 1, '2024-01-01', 20241231);",
+       "data set 1: period_start is not an integer (\"2024-01-01\")"},
+      {"AccountOfUnknownDataSet",
+       ds + "INSERT INTO accounts (data_id, seq, account_key) VALUES ('D9', 1, 1);",
+       "account 1 of data set 'D9': no data set has this data_id"},
+      {"SavedOfUnknownDataSet",
+       ds + "INSERT INTO saved_statements (data_id, kind, content) VALUES ('D9', 0, 'x');",
+       "saved statement kind 0 of data set 'D9': no data set has this data_id"},
+      {"UnknownSetting", "INSERT INTO engine_settings VALUES ('initiate_reslut', 1);",
+       "setting 'initiate_reslut': unknown setting"},
+      {"ResultNotAnInteger", "INSERT INTO engine_settings VALUES ('expsyslink_result', 'no');",
+       "setting 'expsyslink_result': value is not an integer (\"no\")"},
+      {"CurrentUserOver64",
+       "INSERT INTO engine_settings VALUES ('current_user', '" + std::string(65, 'u') + "');",
+       "setting 'current_user': value is 65 bytes, at most 64"},
+      {"AmountsOfUnknownDataSet", ds + "INSERT INTO account_amounts VALUES ('D9', 3, 1, 0, 1, 1);",
+       "amounts of account 3 of data set 'D9': no such account"},
+      // A saved text that cannot be read would pass for a missing one.
+      {"SavedTextWithoutCp932Form",
+       ds + "INSERT INTO saved_statements (data_id, kind, content) VALUES ('D1', 1000, '" +
+           U8(u8"注記😀") + "');",
+       "saved statement kind 1000 of data set 'D1': content has a character without a CP932 "
+       "form (text \"" +
+           U8(u8"注記😀") + "\")"},
+  };
+}
+
+// Faults in the rows of the data set a run reads, met by MoveNext: the read
+// fails, its record is untouched, and every later read fails too.
+std::vector<FaultCase> ReadFaultCases() {
+  const std::string ds = kOneDataSet;
+  return {
       {"AccountNameOver56",
        ds + "INSERT INTO accounts (data_id, seq, account_key, name) VALUES ('D1', 4, 1, '" +
            Rep(u8"金", 28) + "x');",
@@ -69,12 +114,6 @@ std::vector<FaultCase> FaultCases() {
            INSERT INTO accounts (data_id, seq, account_key) VALUES ('D1', 1, 1);
            INSERT INTO account_amounts VALUES ('D1', 1, 3, 0, 0, 0);)",
        "amounts of account 1 of data set 'D1': amount_set is 3, outside 1 to 2"},
-      {"NoCp932Form",
-       "INSERT INTO data_sets (cursor_order, data_id, data_no, company_name, period_start, "
-       "period_end) VALUES (1, 'D1', 1, '" +
-           U8(u8"株式会社😀") + "', 20240101, 20241231);",
-       "data set 1: company_name has a character without a CP932 form (text \"" +
-           U8(u8"株式会社😀") + "\")"},
       {"ZeroByteInText",
        ds + "INSERT INTO accounts (data_id, seq, account_key, name) "
             "VALUES ('D1', 2, 1, X'410042');",
@@ -86,33 +125,13 @@ std::vector<FaultCase> FaultCases() {
        ds + "INSERT INTO accounts (data_id, seq, account_key, category) "
             "VALUES ('D1', 2, 1, 0x100000000);",
        "account 2 of data set 'D1': category is 4294967296, outside -2147483648 to 4294967295"},
-      {"IntroMonthOutside16Bits",
-       "INSERT INTO data_sets (cursor_order, data_id, data_no, period_start, period_end, "
-       "intro_month_index) VALUES (1, 'D1', 1, 20240101, 20241231, 40000);",
-       "data set 1: intro_month_index is 40000, outside -32768 to 32767"},
-      {"PeriodNotAnInteger",
-       "INSERT INTO data_sets (cursor_order, data_id, data_no, period_start, period_end) "
-       "VALUES (1, 'D1', 1, '2024-01-01', 20241231);",
-       "data set 1: period_start is not an integer (\"2024-01-01\")"},
-      {"AccountOfUnknownDataSet",
-       ds + "INSERT INTO accounts (data_id, seq, account_key) VALUES ('D9', 1, 1);",
-       "account 1 of data set 'D9': no data set has this data_id"},
       {"AmountOfUnknownAccount", ds + "INSERT INTO account_amounts VALUES ('D1', 7, 1, 0, 1, 1);",
        "amounts of account 7 of data set 'D1': no such account"},
-      {"SavedOfUnknownDataSet",
-       ds + "INSERT INTO saved_statements (data_id, kind, content) VALUES ('D9', 0, 'x');",
-       "saved statement kind 0 of data set 'D9': no data set has this data_id"},
-      {"UnknownSetting", "INSERT INTO engine_settings VALUES ('initiate_reslut', 1);",
-       "setting 'initiate_reslut': unknown setting"},
-      {"ResultNotAnInteger", "INSERT INTO engine_settings VALUES ('expsyslink_result', 'no');",
-       "setting 'expsyslink_result': value is not an integer (\"no\")"},
-      {"CurrentUserOver64",
-       "INSERT INTO engine_settings VALUES ('current_user', '" + std::string(65, 'u') + "');",
-       "setting 'current_user': value is 65 bytes, at most 64"},
       {"SameDataIdTextAndBlob",
        ds + "INSERT INTO accounts (data_id, seq, account_key) VALUES ('D1', 1, 1), "
             "(X'4431', 1, 2);",
        "account 1 of data set 'D1': is given twice"},
+
   };
 }
 
@@ -137,6 +156,60 @@ TEST_P(InitiateFaultTest, FailsWithAMessageNamingDatabaseAndFault) {
 
 INSTANTIATE_TEST_SUITE_P(Limits, InitiateFaultTest, ::testing::ValuesIn(FaultCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class ReadFaultTest : public EngineTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(ReadFaultTest, MoveNextFailsWithAMessageNamingDatabaseAndFault) {
+  const FaultCase& c = GetParam();
+  ASSERT_EQ(0, Connect(c.sql)) << engine::LastInitiateError();
+  ClRuleKamoku rule;
+  rule.SetCurDataID("D1");
+  StFINDINFO window{};
+  ASSERT_EQ(0, rule.MoveReady(1, 0, 0, &window, nullptr, 0));
+  testing::internal::CaptureStderr();
+  StKAMOKUSUMINFO rec;
+  int r = 0;
+  for (int i = 0; i < 10 && r == 0; ++i) {
+    std::memset(rec.raw, 0x55, sizeof rec.raw);
+    r = rule.MoveNext(&rec);
+  }
+  EXPECT_EQ(-1, r);
+  EXPECT_EQ(-1, rule.MoveNext(&rec));
+  EXPECT_EQ("stmtlink: engine database (in memory): " + c.message + "\n",
+            testing::internal::GetCapturedStderr());
+  for (unsigned char b : rec.raw) ASSERT_EQ(0x55, b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReadFaultTest, ::testing::ValuesIn(ReadFaultCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A run reads one data set and one amount set: rows it never reads cannot
+// reach a document and are not looked at.
+TEST_F(EngineTest, RowsARunDoesNotReadAreNotChecked) {
+  ASSERT_EQ(0, Connect(std::string(kOneDataSet) + R"(
+    INSERT INTO data_sets (cursor_order, data_id, data_no, period_start, period_end)
+      VALUES (2, 'D2', 2, 20240101, 20241231);
+    INSERT INTO accounts (data_id, seq, account_key) VALUES ('D1', 1, 11);
+    INSERT INTO accounts (data_id, seq, account_key, kind) VALUES ('D2', 1, 21, 999);
+    INSERT INTO account_amounts VALUES ('D1', 1, 1, 0, 5, 0), ('D1', 1, 2, 0, 'x', 0);
+  )")) << engine::LastInitiateError();
+  ClRuleKamoku rule;
+  rule.SetCurDataID("D1");
+  rule.MoveReady(1, 0, 0, nullptr, nullptr, 0);
+  StKAMOKUSUMINFO rec{};
+  ASSERT_EQ(0, rule.MoveNext(&rec));
+  EXPECT_EQ(11, rec::I32(rec.raw, StKAMOKUSUMINFO::kKey));
+  EXPECT_EQ(5, rec::I64(rec.raw, StKAMOKUSUMINFO::kDebit1));
+  EXPECT_EQ(5000, rule.MoveNext(&rec));
+  rule.SetCurDataID("D2");
+  rule.MoveReady(1, 0, 0, nullptr, nullptr, 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(-1, rule.MoveNext(&rec));
+  EXPECT_EQ(
+      "stmtlink: engine database (in memory): account 1 of data set 'D2': kind is 999, outside 0 "
+      "to 255\n",
+      testing::internal::GetCapturedStderr());
+}
 
 TEST_F(EngineTest, TextsAtTheirLimitsAreAccepted) {
   std::string sql =
@@ -210,6 +283,17 @@ TEST_F(FileDatabaseTest, MissingTablesCountAsEmptyAndTheFileIsNotWritten) {
   EXPECT_EQ(0u, count);
   ClLdgConnect::Inst()->Release();
   EXPECT_EQ(1, TableCount(path));
+}
+
+TEST_F(FileDatabaseTest, EmptyFileIsNotAnEngineDatabase) {
+  std::string path = (dir_ / "empty.db").string();
+  std::ofstream{path};
+  engine::SetDatabasePath(path);
+  testing::internal::CaptureStderr();
+  EXPECT_NE(0, ClLdgConnect::Inst()->Initiate());
+  EXPECT_EQ("stmtlink: engine database " + path + ": not an engine database: no table data_sets\n",
+            testing::internal::GetCapturedStderr());
+  EXPECT_EQ(0u, fs::file_size(path));  // nothing created in it
 }
 
 TEST_F(FileDatabaseTest, MissingOrForeignFileFails) {

@@ -2,6 +2,8 @@
 // little-endian, and every other byte zero.
 #include <array>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "engine_test_util.h"
 
@@ -50,44 +52,91 @@ TEST_F(RecordsTest, DataInfoFieldsAtTheirOffsets) {
   EXPECT_EQ(0, set->ReleaseDatCursor(cursor));
 }
 
-TEST_F(RecordsTest, AccountSumInfoFieldsAndBothAmountSets) {
-  ASSERT_EQ(0, Connect(U8(u8R"(
-    INSERT INTO data_sets (cursor_order, data_id, data_no, period_start, period_end)
-      VALUES (1, 'D1', 1, 20240101, 20241231);
+// The amount set a run reads follows the data set's consumption-tax flag; the
+// other set's slots stay zero.
+TEST_F(RecordsTest, AccountSumInfoFieldsAndTheAmountSetOfTheTaxFlag) {
+  const std::string accounts =
+      U8(u8R"(
     INSERT INTO accounts VALUES ('D1', 1, 0x01020304, '現金', 'ab', 3, 2, 0x80880010);
     INSERT INTO account_amounts VALUES
       ('D1', 1, 1, 0, 1, 0x0102030405060708),
       ('D1', 1, 1, 14, -1, 2),
       ('D1', 1, 2, 7, 0x11, 0x22),
       ('D1', 1, 2, 14, 0x33, -0x44);
-  )")));
-  std::array<unsigned char, StKAMOKUSUMINFO::kSize> want{};
-  Put(want, 32, {0x04, 0x03, 0x02, 0x01});
-  Put(want, 38, {0x8C, 0xBB, 0x8B, 0xE0});  // 現金
-  Put(want, 95, {'a', 'b'});
-  Put(want, 128, {3});
-  Put(want, 130, {2});
-  Put(want, 136, {0x10, 0x00, 0x88, 0x80});
+  )");
+  std::array<unsigned char, StKAMOKUSUMINFO::kSize> fields{};
+  Put(fields, 32, {0x04, 0x03, 0x02, 0x01});
+  Put(fields, 38, {0x8C, 0xBB, 0x8B, 0xE0});  // 現金
+  Put(fields, 95, {'a', 'b'});
+  Put(fields, 128, {3});
+  Put(fields, 130, {2});
+  Put(fields, 136, {0x10, 0x00, 0x88, 0x80});
   // Set 1: debit slots from 152, credit slots from 392.
-  Put(want, 152 + 0 * 8, {1, 0, 0, 0, 0, 0, 0, 0});
-  Put(want, 392 + 0 * 8, {0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01});
-  Put(want, 152 + 14 * 8, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
-  Put(want, 392 + 14 * 8, {2, 0, 0, 0, 0, 0, 0, 0});
+  auto set1 = fields;
+  Put(set1, 152 + 0 * 8, {1, 0, 0, 0, 0, 0, 0, 0});
+  Put(set1, 392 + 0 * 8, {0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01});
+  Put(set1, 152 + 14 * 8, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+  Put(set1, 392 + 14 * 8, {2, 0, 0, 0, 0, 0, 0, 0});
   // Set 2: debit slots from 272, credit slots from 512.
-  Put(want, 272 + 7 * 8, {0x11, 0, 0, 0, 0, 0, 0, 0});
-  Put(want, 512 + 7 * 8, {0x22, 0, 0, 0, 0, 0, 0, 0});
-  Put(want, 272 + 14 * 8, {0x33, 0, 0, 0, 0, 0, 0, 0});
-  Put(want, 512 + 14 * 8, {0xBC, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+  auto set2 = fields;
+  Put(set2, 272 + 7 * 8, {0x11, 0, 0, 0, 0, 0, 0, 0});
+  Put(set2, 512 + 7 * 8, {0x22, 0, 0, 0, 0, 0, 0, 0});
+  Put(set2, 272 + 14 * 8, {0x33, 0, 0, 0, 0, 0, 0, 0});
+  Put(set2, 512 + 14 * 8, {0xBC, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
 
-  ClRuleKamoku rule;
-  rule.SetCurDataID("D1");
-  StFINDINFO window{};
-  ASSERT_EQ(0, rule.MoveReady(1, 0, 0, &window, nullptr, 0));
-  StKAMOKUSUMINFO rec;
-  std::memset(rec.raw, 0x55, sizeof rec.raw);
-  ASSERT_EQ(0, rule.MoveNext(&rec));
-  ExpectBytes(rec.raw, want);
-  EXPECT_EQ(5000, rule.MoveNext(&rec));
+  const struct {
+    const char* taxColumns;  // tax_flag, tax_result
+    const std::array<unsigned char, StKAMOKUSUMINFO::kSize>* want;
+  } cases[] = {{"0, 0", &set1}, {"1, 0", &set2}, {"2, 0", &set2}, {"1, 3", &set1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.taxColumns);
+    engine::Reset();
+    ASSERT_EQ(0, Connect(std::string("INSERT INTO data_sets (cursor_order, data_id, data_no, "
+                                     "period_start, period_end, tax_flag, tax_result) VALUES "
+                                     "(1, 'D1', 1, 20240101, 20241231, ") +
+                         c.taxColumns + ");" + accounts));
+    ClRuleKamoku rule;
+    rule.SetCurDataID("D1");
+    StFINDINFO window{};
+    ASSERT_EQ(0, rule.MoveReady(1, 0, 0, &window, nullptr, 0));
+    StKAMOKUSUMINFO rec;
+    std::memset(rec.raw, 0x55, sizeof rec.raw);
+    ASSERT_EQ(0, rule.MoveNext(&rec));
+    ExpectBytes(rec.raw, *c.want);
+    EXPECT_EQ(5000, rule.MoveNext(&rec));
+  }
+}
+
+// The data ID may be stored as UTF-8 text, as CP932 bytes or as a number; the
+// rows of every form are one data set's, in seq order.
+TEST_F(RecordsTest, DataIdInEveryStoredForm) {
+  ASSERT_EQ(0, Connect(U8(u8R"(
+    INSERT INTO data_sets (cursor_order, data_id, data_no, period_start, period_end)
+      VALUES (1, '2024', 1, 20240101, 20241231), (2, '決算', 2, 20240101, 20241231);
+    INSERT INTO accounts (data_id, seq, account_key) VALUES
+      (2024, 3, 3), ('2024', 1, 1), (X'32303234', 2, 2),
+      ('決算', 1, 10), (X'8C888E5A', 2, 20);
+    INSERT INTO account_amounts VALUES (X'32303234', 3, 1, 0, 7, 0), ('2024', 1, 1, 0, 5, 0),
+      (X'8C888E5A', 1, 1, 0, 9, 0);
+  )")));
+  const struct {
+    const char* id;
+    std::vector<std::pair<int, std::int64_t>> keyAndDebit;
+  } cases[] = {{"2024", {{1, 5}, {2, 0}, {3, 7}}}, {"決算", {{10, 9}, {20, 0}}}};
+  for (const auto& c : cases) {
+    ClRuleKamoku rule;
+    rule.SetCurDataID(c.id);
+    unsigned long count = 0;
+    ASSERT_EQ(0, rule.GetSumCount(&count));
+    EXPECT_EQ(c.keyAndDebit.size(), count);
+    rule.MoveReady(1, 0, 0, nullptr, nullptr, 0);
+    std::vector<std::pair<int, std::int64_t>> got;
+    StKAMOKUSUMINFO rec{};
+    while (rule.MoveNext(&rec) == 0)
+      got.emplace_back(rec::I32(rec.raw, StKAMOKUSUMINFO::kKey),
+                       rec::I64(rec.raw, StKAMOKUSUMINFO::kDebit1));
+    EXPECT_EQ(c.keyAndDebit, got);
+  }
 }
 
 TEST_F(RecordsTest, ShohizeiInfoFlagAtOffsetFive) {

@@ -75,7 +75,7 @@ TEST_F(SampleTest, AccountsKeepDoubleEntryAndTotalsAddUp) {
   for (const auto& a : accounts) {
     std::uint32_t code = rec::U32(a.raw, StKAMOKUSUMINFO::kCategory);
     byCode.emplace(code, Net(a));
-    EXPECT_EQ(Net(a, 1), Net(a, 2));  // both sets carry the same amounts
+    EXPECT_EQ(0, Net(a, 2));  // the sample reads set 1; set 2 is never delivered
     if (a.raw[StKAMOKUSUMINFO::kKind] != 0) continue;
     if (code & 0x80000000u) balance += Net(a);
     if (code & 0x40000000u) income += Net(a);

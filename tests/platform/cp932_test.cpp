@@ -1,6 +1,9 @@
 #include "platform/cp932.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <string>
 
 #include "temp_dir.h"
 
@@ -49,6 +52,38 @@ TEST(Cp932, FromUtf8RefusesWhatCp932CannotHold) {
   EXPECT_EQ(std::nullopt, Utf8ToCp932(kEmoji));   // no CP932 form
   EXPECT_EQ(std::nullopt, Utf8ToCp932(kHangul));  // Hangul: none either
   EXPECT_EQ(std::nullopt, Utf8ToCp932("\xC3"));   // not UTF-8
+}
+
+// The conversions answer from tables; every answer must be the system
+// converter's own, for every double-byte code and back.
+TEST(Cp932, EveryDoubleByteCodeReadsAsTheSystemConverterReadsIt) {
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  ASSERT_NE(reinterpret_cast<iconv_t>(-1), cd);
+  int readable = 0;
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!IsLeadByte(static_cast<unsigned char>(lead))) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (!IsTrailByte(static_cast<unsigned char>(trail))) continue;
+      char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      char out[8];
+      char* src = in;
+      char* dst = out;
+      std::size_t left = 2, room = sizeof out;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      bool ok = iconv(cd, &src, &left, &dst, &room) != static_cast<std::size_t>(-1);
+      std::string want = ok ? std::string(out, dst) : "\xEF\xBF\xBD";
+      std::string code(in, 2);
+      ASSERT_EQ(want, Cp932ToUtf8(code)) << std::hex << lead << trail;
+      if (!ok) continue;
+      ++readable;
+      // Back to CP932: this code, or another one with the same reading.
+      auto back = Utf8ToCp932(want);
+      ASSERT_TRUE(back) << std::hex << lead << trail;
+      EXPECT_EQ(want, Cp932ToUtf8(*back));
+    }
+  }
+  iconv_close(cd);
+  EXPECT_GT(readable, 7000);
 }
 
 TEST(Cp932, ValidUtf8ReplacesEveryByteOutsideAWellFormedSequence) {

@@ -48,10 +48,10 @@ TEST(MakeCompanyNameTest, LongNamesAreCutAtACharacterBoundary) {
   EXPECT_EQ(std::string(ClKessanshoXml::MakeCompanyName(n40.c_str())), wide31b);
   // A single-byte control character shifts the boundary: 61 bytes, since a
   // 62nd byte would split a character.
-  const std::string odd = "\t" + n40;
+  const std::string odd = std::string("\t").append(n40);
   const std::string cut = ClKessanshoXml::MakeCompanyName(odd.c_str());
   EXPECT_EQ(cut.size(), 61u);
-  EXPECT_EQ(cut, "\t" + wide31b.substr(0, 60));
+  EXPECT_EQ(cut, std::string("\t").append(wide31b, 0, 60));
 }
 
 }  // namespace

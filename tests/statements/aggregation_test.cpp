@@ -174,12 +174,17 @@ TEST_F(AggregationTest, WholeYearBalancesOnEachAccountsOwnSide) {
 }
 
 TEST_F(AggregationTest, ConsumptionTaxFlagTakesTheSecondSet) {
-  Load(Account(0, 1, "現金", kDebitSide, kCash) + Amount(0, 1, 0, Yen(100), 0) +
-       Amount(0, 1, 2, Yen(1), 0) + Amount(0, 2, 0, Yen(3), 0) + Amount(0, 2, 2, 0, Yen(1)));
+  // The engine delivers the set that the data set's own tax flag selects, as
+  // the run hands that flag on.
+  const std::string accounts = Account(0, 1, "現金", kDebitSide, kCash) +
+                               Amount(0, 1, 0, Yen(100), 0) + Amount(0, 1, 2, Yen(1), 0) +
+                               Amount(0, 2, 0, Yen(3), 0) + Amount(0, 2, 2, 0, Yen(1));
+  Load(accounts + "UPDATE data_sets SET tax_flag = 1;");
   ASSERT_EQ(Run({}, MakeData(), 1), 1);
   ASSERT_EQ(sums.size(), 1u);
   EXPECT_EQ(At(0).opening, Yen(3));
   EXPECT_EQ(At(0).closing, Yen(2));
+  Load(accounts);
   ASSERT_EQ(Run({}, MakeData(), 0), 1);
   EXPECT_EQ(At(0).closing, Yen(101));
 }
