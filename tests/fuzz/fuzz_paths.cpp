@@ -22,13 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckPathCharacters(path);
   CheckOutputDrive(path);
   if (!path.empty()) IsUsableDrive(path[0], 6);
-  const std::size_t before = host.env.files.size();
+  const auto before = host.env.Entries();
   if (CreateFolderTree(folder)) {
-    // Everything this run created goes again, down to the drive.
+    // Everything this run created goes again, down to the drive: no
+    // folder or file is left.
     const std::string root = "C:\\";
     RemoveCreatedFolders(folder, &root);
   }
-  if (host.env.files.size() != before) __builtin_trap();
+  if (host.env.Entries() != before) __builtin_trap();
 
   // The dialog's own sequence, every question answered yes: an accepted
   // path on the drive that exists ends the dialog with its folder in place
