@@ -6,6 +6,8 @@ packages=(g++ cmake ninja-build libsqlite3-dev libgtest-dev python3)
 packages+=(libxml2-dev chromium)
 # The Debian package: dpkg-shlibdeps finds its dependencies; CPack needs file.
 packages+=(dpkg-dev file)
+# bench/run_bench.py: the sqlite3 tool times the floor, time(1) the peak memory.
+packages+=(sqlite3 time)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
