@@ -65,4 +65,14 @@ selection() {
 }
 [ "$(selection "$work/ledgora.db")" = "$(selection "$usr/share/stmtlink/examples/ledgora.db")" ] ||
   fail "--each left the user's selection changed"
+# The windows, when packaged: the module beside the program's real folder
+# loads, and the dialogs come up in the Japanese Gothic font.
+if [ -f "$usr/lib/stmtlink/birch/stmtlink-gui.so" ] && command -v xvfb-run >/dev/null; then
+  printf 'set 1015 C:%s\\gui.xml\n' "${work//\//\\}" >"$work/gui-script.txt"
+  STMTLINK_UI=gui STMTLINK_UI_SCRIPT="$work/gui-script.txt" STMTLINK_ENGINE_DB="$work/ledgora.db" \
+    STMTLINK_GUI_DUMP="$work/layout.jsonl" xvfb-run -a stmtlink-birch >"$work/gui.out" 2>&1 ||
+    fail "stmtlink-birch through the windows: $(cat "$work/gui.out")"
+  [ -f "$work/gui.xml" ] || fail "no document through the windows"
+  grep -q '"font":"IPAPGothic"' "$work/layout.jsonl" || fail "the dialogs are not in IPA P Gothic"
+fi
 echo "check-package: $(basename "$deb") installs and runs (depends: $depends)"
