@@ -8,24 +8,14 @@
 #include "platform/frontend.h"
 #include "platform/host.h"
 #include "res/resources.h"
+#include "tests/support/fakes.h"
 
 namespace {
 
 // Counts repaints; the progress dialog needs nothing else of a front end.
-class CountingFrontEnd : public platform::FrontEnd {
+class CountingFrontEnd : public test_support::RecordingFrontEnd {
  public:
-  int MessageBox(platform::HWND, const std::string&, const std::string&, unsigned) override {
-    return platform::IDOK;
-  }
-  std::optional<std::string> SaveFileDialog(const platform::FileDialogArgs&) override {
-    return std::nullopt;
-  }
-  void OpenModal(platform::Dialog&) override {}
-  bool NextUserAction(platform::Dialog&) override { return false; }
-  void CloseModal(platform::Dialog&) override {}
-  void CreateModeless(platform::Dialog&) override {}
   void Repaint(platform::Dialog&) override { ++repaints; }
-  void Destroy(platform::Dialog&) override {}
   long repaints = 0;
 };
 

@@ -5,14 +5,16 @@
 #include <string_view>
 
 #include "platform/host.h"
+#include "platform/mem_env.h"
 #include "report/xml_writer.h"
-#include "tests/fuzz/memory_env.h"
 #include "tests/support/fakes.h"
 
 namespace fuzz {
 
+// Drive C: fixed, D: a CD-ROM, every other letter absent.
 struct FuzzHost {
-  MemoryEnv env;
+  FuzzHost() { env.AddDrive('D', platform::DriveType::CdRom); }
+  platform::MemEnv env;
   test_support::RecordingFrontEnd ui;
   platform::Journal journal;  // records nothing
   platform::ScopedHost scoped{{&env, nullptr, &ui, &journal}};
@@ -28,6 +30,11 @@ inline bool WritableLines(std::string_view out) {
     out.remove_prefix(end + 2);
   }
   return true;
+}
+
+// The content of a file the target wrote ("" when there is none).
+inline std::string Content(const platform::MemEnv& env, const std::string& path) {
+  return env.FileContent(path).value_or(std::string());
 }
 
 }  // namespace fuzz

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   writer.Close();
   // Whatever the notes hold, what was written is whole lines the document
   // can carry.
-  if (!fuzz::WritableLines(host.env.files["C:\\notes.xml"])) __builtin_trap();
+  if (!fuzz::WritableLines(fuzz::Content(host.env, "C:\\notes.xml"))) __builtin_trap();
   (void)written;
   return 0;
 }

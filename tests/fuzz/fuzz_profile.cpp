@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string key = in.ConsumeRandomLengthString(40);
   const std::size_t buffer = in.ConsumeIntegralInRange<std::size_t>(1, 300);
   fuzz::FuzzHost host;
-  host.env.files["C:\\ZeimarkDef.ini"] = in.ConsumeRemainingBytesAsString();
+  host.env.PutFile("C:\\ZeimarkDef.ini", in.ConsumeRemainingBytesAsString());
   const std::string value = platform::GetPrivateProfileString(host.env, section, key, "dflt",
                                                               buffer, "C:\\ZeimarkDef.ini");
   if (value.size() >= buffer && !(buffer == 1 && value.empty())) __builtin_trap();

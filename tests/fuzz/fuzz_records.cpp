@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     entry->key = in.ConsumeIntegral<std::int32_t>();
     Text(in, entry->name);
     Text(in, entry->name2);
-    entry->category = in.ConsumeBool() ? in.PickValueInArray(kCategories)
-                                       : in.ConsumeIntegral<std::uint32_t>();
+    entry->category =
+        in.ConsumeBool() ? in.PickValueInArray(kCategories) : in.ConsumeIntegral<std::uint32_t>();
     entry->kind = in.ConsumeIntegralInRange<std::int16_t>(-1, 4);
     entry->opening = in.ConsumeIntegral<std::int64_t>();
     entry->closing = in.ConsumeIntegral<std::int64_t>();
@@ -65,6 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (writer.Open(&host.env, "C:\\records.xml") != 0) __builtin_trap();
   if (xml.WriteBasic(&writer, &info)) xml.WriteData(&writer, &info);
   writer.Close();
-  if (!fuzz::WritableLines(host.env.files["C:\\records.xml"])) __builtin_trap();
+  if (!fuzz::WritableLines(fuzz::Content(host.env, "C:\\records.xml"))) __builtin_trap();
   return 0;
 }

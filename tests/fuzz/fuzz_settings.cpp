@@ -8,6 +8,8 @@
 #include <string>
 
 #include "conditions/cond_dlg.h"
+#include "conditions/path_checks.h"
+#include "engine/engine.h"
 #include "res/edition.h"
 #include "tests/fuzz/fuzz_host.h"
 
@@ -32,8 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto end = in.ConsumeIntegral<std::int16_t>();
   const auto kind = in.ConsumeIntegral<std::int16_t>();
   const std::string path = in.ConsumeRandomLengthString(300);
-  const std::string file = std::string("C:\\") + CurrentEdition().settingsFileName;
-  host.env.files[file] = in.ConsumeRemainingBytesAsString();
+  // The settings folder (the engine's default) with an old file in it.
+  const std::string folder = ClFileMgr::Inst()->GetAppFolderPath(1);
+  if (!CreateFolderTree(folder)) __builtin_trap();
+  host.env.PutFile(folder + CurrentEdition().settingsFileName, in.ConsumeRemainingBytesAsString());
 
   std::int16_t s = 0, e = 0, k = 0;
   std::string p;

@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::FuzzHost host;
-  host.env.files["C:\\SUPPORT.INF"].assign(reinterpret_cast<const char*>(data), size);
+  host.env.PutFile("C:\\SUPPORT.INF", std::string(reinterpret_cast<const char*>(data), size));
   ClSupportInf inf("stmtlink");
   const std::string name = inf.GetProductName();
   const std::string version = inf.GetProductVersion();

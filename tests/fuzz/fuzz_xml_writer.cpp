@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int ok = writer.WriteElement(2, "Item", text.c_str(), "Label", label.c_str());
   writer.WriteEndTag(1, "Head");
   writer.Close();
-  if (!fuzz::WritableLines(host.env.files["C:\\out.xml"])) __builtin_trap();
+  if (!fuzz::WritableLines(fuzz::Content(host.env, "C:\\out.xml"))) __builtin_trap();
   // A refusal always names what it refused.
   if (ok == 0 && writer.Refusal().empty()) __builtin_trap();
   return 0;
