@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Benchmark, not a test: the largest company (32 768 accounts, each with an
-amount, and the notes shown) run by the Birch program headless and through
+"""Benchmark, not a test: the largest company (32 768 accounts, every note
+shown) run by the Birch program headless and through
 the windows on a virtual display, in one go. Prints the best of a few runs
 of each and their ratio (goal: the windows cost at most 1.3 times the
 headless run).
@@ -9,7 +9,6 @@ headless run).
 """
 
 import os
-import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -19,34 +18,18 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
-import company_a  # noqa: E402
-import test_notes  # noqa: E402
-from harness import World  # noqa: E402
+from harness import BIN, World  # noqa: E402
 
 COUNT = 32768
 SCRIPT = "set 1015 C:\\out\\large.xml\n"
 
 
 def make_company(w):
-    w.make_db(company_a.sql() + test_notes.notes_sql())
-    con = sqlite3.connect(w.db_path)
-    con.execute("DELETE FROM accounts WHERE data_id = 'A0001'")
-    con.execute("DELETE FROM account_amounts WHERE data_id = 'A0001'")
-    accounts, amounts = [], []
-    for seq in range(1, COUNT + 1):
-        # Current assets with a debit each; the last two close the income
-        # statement and the statement of changes.
-        name, side, category, kind = "資産%d" % seq, 1, 0x80880010, 0
-        if seq == COUNT - 1:
-            name, side, category, kind = "当期純利益", 2, 0x40200040, 2
-        elif seq == COUNT:
-            name, side, category, kind = "繰越利益剰余金", 2, 0x80281048, 0
-        accounts.append(("A0001", seq, seq * 10, name, "", kind, side, category))
-        amounts.append(("A0001", seq, 1, 0, seq * 10000, 0))
-    con.executemany("INSERT INTO accounts VALUES (?, ?, ?, ?, ?, ?, ?, ?)", accounts)
-    con.executemany("INSERT INTO account_amounts VALUES (?, ?, ?, ?, ?, ?)", amounts)
-    con.commit()
-    con.close()
+    """The benchmark company of tools/make_bench_company.py: the sample's
+    chart cycled to COUNT accounts, every note shown."""
+    subprocess.run([sys.executable, str(ROOT / "tools" / "make_bench_company.py"),
+                    str(BIN / "ledgora.db"), str(w.db_path), str(COUNT)], check=True,
+                   stdout=subprocess.DEVNULL)
 
 
 def timed(w, env):
