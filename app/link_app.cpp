@@ -353,17 +353,17 @@ bool ClLinkApp::RunAfterConditions(ClCondDlg& conditions, const StDATAINFO& data
       // Notes that could not be read for want of memory (or whose settings
       // could not be, so that they look switched off) would be missing from
       // a document that claims to be whole.
-      h.env->ClearError();
       if (source.NotesAllocationFailed()) {
         Explain("the document was not written", source.FailureCause());
         fail("XMLファイルの出力に失敗しました。\n\nアプリケーションを終了します。");
       } else if (xml.WriteReport(outputPath.c_str(), callerWParam_, &data) == 0) {
-        // A host failure is named here; a refused text names itself.
-        if (h.env->LastError())
-          std::fprintf(
-              stderr, "%s: %s\n", edition.programName,
-              platform::FailureText(*h.env, "the document could not be written:", outputPath)
-                  .c_str());
+        // A failure of the file is named with the host's reason; a refused
+        // text or a failed section names itself.
+        if (xml.FileError())
+          std::fprintf(stderr, "%s: %s\n", edition.programName,
+                       platform::FailureText(*h.env, xml.FileError(),
+                                             "the document could not be written:", outputPath)
+                           .c_str());
         else if (!xml.FailureCause().empty())
           Explain("the document was not written", xml.FailureCause());
         fail("XMLファイルの出力に失敗しました。\n\nアプリケーションを終了します。");

@@ -27,15 +27,19 @@ BUILD = os.path.join(ROOT, "build")
 
 
 def timed(argv, **kw):
-    """Wall seconds, CPU seconds and peak resident KiB of one process."""
+    """Wall seconds, CPU seconds and peak resident KiB of one process (and the
+    processes it waits for). time(1) measures it: a process started from this
+    one would count this one's memory as its own."""
+    report = os.path.join(tempfile.gettempdir(), "stmtlink-bench-time-%d" % os.getpid())
     start = time.monotonic()
-    proc = subprocess.Popen(argv, **kw)
-    _, status, usage = os.wait4(proc.pid, 0)
-    wall = time.monotonic() - start
-    proc.returncode = os.waitstatus_to_exitcode(status)
+    proc = subprocess.run(["/usr/bin/time", "-o", report, "-f", "%U %S %M", *argv], **kw)
+    wall = time.monotonic() - start  # time(1) counts only to the hundredth
     if proc.returncode != 0:
         sys.exit("%s: exit status %d" % (argv[0], proc.returncode))
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+    with open(report) as f:
+        user, system, peak = f.read().split()[-3:]
+    os.remove(report)
+    return wall, float(user) + float(system), int(peak)
 
 
 def best(runs):

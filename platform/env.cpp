@@ -122,7 +122,11 @@ std::string PlaceText(Env& env, const std::string& windowsPath) {
 }
 
 std::string FailureText(Env& env, std::string_view what, const std::string& windowsPath) {
-  HostError error = env.LastError();
+  return FailureText(env, env.LastError(), what, windowsPath);
+}
+
+std::string FailureText(Env& env, const HostError& error, std::string_view what,
+                        const std::string& windowsPath) {
   std::string line = std::string(what) + " " + PlaceText(env, windowsPath) + ": ";
   if (!error) return line + "no reason was reported";
   line += ValidUtf8(error.reason);

@@ -189,6 +189,9 @@ bool WriteFileReplacing(Env& env, const std::string& target, std::string_view co
 // reason of the Env's last failure, e.g. "the document could not be written:
 // C:\out\a.xml (host /srv/c/out/a.xml): No space left on device".
 std::string FailureText(Env& env, std::string_view what, const std::string& windowsPath);
+// The same with a reason taken earlier.
+std::string FailureText(Env& env, const HostError& error, std::string_view what,
+                        const std::string& windowsPath);
 // "C:\out\a.xml (host /srv/c/out/a.xml)" in UTF-8.
 std::string PlaceText(Env& env, const std::string& windowsPath);
 

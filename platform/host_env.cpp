@@ -883,7 +883,7 @@ std::unique_ptr<ReplacingFile> HostEnv::CreateReplacing(const std::string& targe
       return nullptr;
     }
     if (IsReadOnlyFile(st) || ::access(real.c_str(), W_OK) != 0) {
-      RecordError(real, EACCES);
+      RecordError(real, IsReadOnlyFile(st) ? EACCES : errno);  // EROFS, say
       return nullptr;
     }
     keepMode = st.st_mode & 07777;

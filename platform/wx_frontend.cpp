@@ -197,6 +197,12 @@ class WxFrontEnd : public FrontEnd, public DialogListener {
   explicit WxFrontEnd(const GuiArgs& args) : args_(args) {
     if (const char* dump = std::getenv("STMTLINK_GUI_DUMP")) dumpPath_ = dump;
   }
+  // The windows go with the toolkit, which is shut down with the front end.
+  ~WxFrontEnd() override {
+    for (auto& [hwnd, window] : windows_) window->Destroy();
+    windows_.clear();
+    wxEntryCleanup();
+  }
 
   int MessageBox(HWND owner, const std::string& text, const std::string& caption,
                  unsigned type) override;

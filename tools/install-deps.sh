@@ -9,6 +9,8 @@ packages+=(libwxgtk3.2-dev fonts-ipafont-gothic fontconfig xvfb xauth)
 packages+=(libxml2-dev chromium)
 # The Debian package: dpkg-shlibdeps finds its dependencies; CPack needs file.
 packages+=(dpkg-dev file)
+# bench/run_bench.py: the sqlite3 tool times the floor, time(1) the peak memory.
+packages+=(sqlite3 time)
 # `tools/install-deps.sh fuzz`: also clang and its libFuzzer, for tools/fuzz.sh.
 if [ "${1:-}" = fuzz ]; then packages+=(clang libclang-rt-14-dev); fi
 missing=()
