@@ -197,6 +197,10 @@ bool CreateFolderTree(const std::string& folder) {
   // Levels up to `deepest` were there before; everything below it that exists
   // after a failure was created here.
   std::string deepest = root;
+  // Once a level was created, every level below it is this call's own, even
+  // one that tests as existing: a doubled backslash names the level just
+  // made a second time.
+  bool created = false;
   for (std::size_t i = 0; i < rest.size();) {
     if (platform::CharLength(rest, i) == 2) {
       i += 2;
@@ -211,10 +215,12 @@ bool CreateFolderTree(const std::string& folder) {
         return false;
       }
       if (IsExistingFolder(partial)) {
-        deepest = partial;
+        if (!created) deepest = partial;
       } else if (!Env().CreateDirectory(partial)) {
         RemoveCreatedFolders(partial, &deepest);
         return false;
+      } else {
+        created = true;
       }
     }
     ++i;

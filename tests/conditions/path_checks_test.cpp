@@ -190,6 +190,13 @@ TEST_F(PathHostTest, FailedCreationRemovesOnlyWhatItCreated) {
   EXPECT_FALSE(fs::exists(OnC("a")));
 }
 
+TEST_F(PathHostTest, FailedCreationRemovesALevelNamedTwice) {
+  // "a\\" names the level just created again; it is still this call's own.
+  env_->FailCreateDirectory("\\c\\");
+  EXPECT_FALSE(CreateFolderTree("C:\\a\\\\b\\c\\"));
+  EXPECT_FALSE(fs::exists(OnC("a")));
+}
+
 TEST_F(PathHostTest, FolderCreationRefusals) {
   EXPECT_FALSE(CreateFolderTree(""));
   EXPECT_FALSE(CreateFolderTree("out\\"));  // no root

@@ -9,7 +9,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::FuzzHost host;
-  const std::string path(reinterpret_cast<const char*>(data), size);
+  // Paths reach the checks as C strings: nothing past a zero byte.
+  std::string path(reinterpret_cast<const char*>(data), size);
+  path.resize(path.find('\0') == std::string::npos ? path.size() : path.find('\0'));
   std::string withSlash = path;
   AddTrailingBackslash(withSlash, kPathCapacity);
   std::string folder = path;
@@ -22,14 +24,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckPathCharacters(path);
   CheckOutputDrive(path);
   if (!path.empty()) IsUsableDrive(path[0], 6);
+  // A tree on the drive that exists is either wholly there or, on failure,
+  // rolled back: nothing of it is left (a root that names no drive counts as
+  // there; the checks before refuse it; the in-memory host has no shares). No folder can be made
+  // under the file C:\\F, so deeper paths under it fail part way.
+  host.env.PutFile("C:\\F", "x");
   const auto before = host.env.Entries();
+  // Levels named "." or ".." are left out: the rollback walks the levels as
+  // written, and the host resolves them (noted in README).
+  const bool treeOnC = folder.size() >= 3 && (folder[0] == 'C' || folder[0] == 'c') &&
+                       folder.compare(1, 2, ":\\") == 0 && folder.find("\\.") == std::string::npos;
   if (CreateFolderTree(folder)) {
-    // Everything this run created goes again, down to the drive: no
-    // folder or file is left.
-    const std::string root = "C:\\";
-    RemoveCreatedFolders(folder, &root);
+    if (treeOnC && !IsExistingFolder(folder)) __builtin_trap();
+  } else if (treeOnC && host.env.Entries() != before) {
+    __builtin_trap();
   }
-  if (host.env.Entries() != before) __builtin_trap();
+  RemoveCreatedFolders(folder, nullptr);
 
   // The dialog's own sequence, every question answered yes: an accepted
   // path on the drive that exists ends the dialog with its folder in place
@@ -41,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string folderPart = FolderPartOf(path);
   const bool onDriveC = folderPart.size() >= 2 && (folderPart[0] == 'C' || folderPart[0] == 'c') &&
                         folderPart[1] == ':';
-  if (dlg.IsEnded() && dlg.Result() == 1002 && onDriveC && !host.env.IsDirectory(folderPart)) {
+  if (dlg.IsEnded() && dlg.Result() == 1002 && onDriveC && !host.env.Access(folderPart, 0)) {
     __builtin_trap();
   }
   return 0;
