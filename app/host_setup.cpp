@@ -10,6 +10,7 @@
 
 #include "platform/cp932.h"
 #include "platform/fault_env.h"
+#include "platform/gui_module.h"
 #include "platform/host_env.h"
 #include "platform/script_frontend.h"
 
@@ -41,10 +42,37 @@ std::string BaseName(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// The objects the system asks MayAllocate about; a fault for any other name
+// would never fire, so it is refused.
+constexpr const char* kAllocationNames[] = {"AccountCopy",  "AccountSum",      "ClLdgPeriod",
+                                            "ClRuleKamoku", "ClSaveKessansho", "SupportInf"};
+
+// Host operations seen so far, for op=N and count.
+unsigned long gOperations = 0;
+
+void ReportOperationCount() {
+  std::fprintf(stderr, "STMTLINK_FAULTS: %lu host operations\n", gOperations);
+}
+
+bool AllDigits(const std::string& text) {
+  return !text.empty() && text.size() < 10 &&
+         text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+}  // namespace
+
 // A testing aid: STMTLINK_FAULTS makes chosen host operations fail, e.g.
-// "write-after=2000;mkdir=out;replace;alloc=AccountSum@3;open-write=report".
-bool HostSetup::ApplyFaults(const std::string& faults, std::string* error) {
+// "write-after=2000;mkdir=out;replace;alloc=AccountSum@3;open-write=report",
+// "op=17" (the 17th host operation fails), "count" (the number of host
+// operations on stderr at exit), "pause=17" (the run stands still before
+// its 17th host operation, to be killed there), "pause-before-rename".
+bool HostSetup::ApplyFaults(const std::string& faults, platform::HostEnv& host,
+                            std::string* error) {
   hostEnv = std::move(env);
+  unsigned long failOp = 0, pauseOp = 0;
+  bool count = false, pause = false;
   auto fault = std::make_unique<platform::FaultEnv>(*hostEnv);
   std::size_t start = 0;
   while (start <= faults.size()) {
@@ -66,6 +94,14 @@ bool HostSetup::ApplyFaults(const std::string& faults, std::string* error) {
       fault->FailCreateDirectory(*cp932);
     } else if (name == "replace" && value.empty()) {
       fault->FailReplace();
+    } else if (name == "op" && AllDigits(value) && std::stoul(value) > 0) {
+      failOp = std::stoul(value);
+    } else if (name == "pause" && AllDigits(value) && std::stoul(value) > 0) {
+      pauseOp = std::stoul(value);
+    } else if (name == "count" && eq == std::string::npos) {
+      count = true;
+    } else if (name == "pause-before-rename" && eq == std::string::npos) {
+      pause = true;
     } else if (name == "alloc" && !value.empty()) {
       std::size_t at = value.find('@');
       int nth = 1;
@@ -77,12 +113,37 @@ bool HostSetup::ApplyFaults(const std::string& faults, std::string* error) {
         }
         nth = std::stoi(n);
       }
-      fault->FailAllocation(value.substr(0, at), nth);
+      std::string what = value.substr(0, at);
+      bool known = false;
+      for (const char* n : kAllocationNames) known = known || what == n;
+      if (!known) {
+        *error = "STMTLINK_FAULTS: no allocation is named \"" + what + "\"";
+        return false;
+      }
+      fault->FailAllocation(what, nth);
     } else {
       *error = "STMTLINK_FAULTS: unknown fault \"" + item + "\"";
       return false;
     }
     if (end == faults.size()) break;
+  }
+  if (failOp != 0 || pauseOp != 0 || count || pause) {
+    if (count) std::atexit(ReportOperationCount);
+    host.SetOperationHook([failOp, pauseOp, pause](std::string_view op, const std::string& path) {
+      ++gOperations;
+      if ((pause && op == "rename") || gOperations == pauseOp) {
+        // Stands still (e.g. with the new content flushed and not yet in
+        // place) for a test that kills the run there.
+        std::fprintf(stderr, "STMTLINK_FAULTS: paused before host operation %lu: %.*s %s\n",
+                     gOperations, static_cast<int>(op.size()), op.data(), path.c_str());
+        std::fflush(stderr);
+        for (;;) ::pause();
+      }
+      if (gOperations != failOp) return true;
+      std::fprintf(stderr, "STMTLINK_FAULTS: host operation %lu fails: %.*s %s\n", gOperations,
+                   static_cast<int>(op.size()), op.data(), path.c_str());
+      return false;
+    });
   }
   env = std::move(fault);
   return true;
@@ -136,10 +197,12 @@ bool HostSetup::Init(int argc, char** argv, std::string* error) {
     *error = "the program folder " + programDir + " is on no drive of STMTLINK_DRIVES";
     return false;
   }
+  platform::HostEnv& host = *hostEnv;
+  host_ = hostEnv.get();
   env = std::move(hostEnv);
 
   std::string faults = Getenv("STMTLINK_FAULTS");
-  if (!faults.empty() && !ApplyFaults(faults, error)) return false;
+  if (!faults.empty() && !ApplyFaults(faults, host, error)) return false;
 
   windows = std::make_unique<platform::SocketWindowSystem>(Getenv("STMTLINK_WINDOWS"), *journal);
 
@@ -149,15 +212,16 @@ bool HostSetup::Init(int argc, char** argv, std::string* error) {
     *error = "STMTLINK_UI: unknown front end \"" + uiMode + "\" (script, gui or auto)";
     return false;
   }
-  if (uiMode == "gui") {
-    *error = "STMTLINK_UI=gui: this build has no window front end; use script";
-    return false;
-  }
   std::vector<platform::ScriptAction> actions;
   std::string scriptPath = Getenv("STMTLINK_UI_SCRIPT");
   if (!scriptPath.empty()) {
-    std::ifstream in(scriptPath, std::ios::binary);
-    if (!in) {
+    // A folder opens as a stream on the host but holds no script: refused
+    // as a missing file is.
+    struct stat scriptStat {};
+    std::ifstream in;
+    if (stat(scriptPath.c_str(), &scriptStat) == 0 && !S_ISDIR(scriptStat.st_mode))
+      in.open(scriptPath, std::ios::binary);
+    if (!in.is_open()) {
       *error = "STMTLINK_UI_SCRIPT: cannot read " + scriptPath;
       return false;
     }
@@ -171,7 +235,17 @@ bool HostSetup::Init(int argc, char** argv, std::string* error) {
     }
     actions = std::move(*parsed);
   }
-  ui = std::make_unique<platform::ScriptFrontEnd>(std::move(actions), *journal, stderr);
+  script = std::make_unique<platform::ScriptDriver>(std::move(actions), stderr);
+  const bool display = !Getenv("DISPLAY").empty() || !Getenv("WAYLAND_DISPLAY").empty();
+  if (uiMode == "gui" || (uiMode == "auto" && display)) {
+    std::string guiError;
+    ui = LoadWindows(exeDir, !scriptPath.empty(), &guiError);
+    if (!ui && uiMode == "gui") {
+      *error = "STMTLINK_UI=gui: " + guiError;
+      return false;
+    }
+  }
+  if (!ui) ui = std::make_unique<platform::ScriptFrontEnd>(*script, *journal, stderr);
 
   std::string joined;
   for (int i = 1; i < argc; ++i) {
@@ -193,7 +267,26 @@ platform::Host HostSetup::AsHost() const {
   return platform::Host{env.get(), windows.get(), ui.get(), journal.get()};
 }
 
-bool HostSetup::FrontEndStuck() const {
-  auto* script = dynamic_cast<platform::ScriptFrontEnd*>(ui.get());
-  return script && script->Stuck();
+bool HostSetup::FrontEndStuck() const { return script && script->Stuck(); }
+
+void HostSetup::FinishRun() {
+  if (script) script->WarnUnused();
+}
+
+// The window module sits beside the program's real file, or where
+// STMTLINK_GUI_MODULE says.
+std::unique_ptr<platform::FrontEnd> HostSetup::LoadWindows(const std::string& exeDir, bool scripted,
+                                                           std::string* error) {
+  std::string path = Getenv("STMTLINK_GUI_MODULE");
+  if (path.empty()) path = exeDir + "/stmtlink-gui.so";
+  platform::GuiArgs args;
+  args.journal = journal.get();
+  args.script = scripted ? script.get() : nullptr;
+  args.echo = stderr;
+  platform::HostEnv* mapped = host_;
+  args.toHost = [mapped](const std::string& windowsPath) { return mapped->ToHost(windowsPath); };
+  args.toWindows = [mapped](const std::string& hostPath) {
+    return mapped->WindowsFormOf(hostPath);
+  };
+  return platform::LoadGuiFrontEnd(path, args, error);
 }

@@ -6,12 +6,20 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/script_frontend.h"
+
+namespace platform {
+class HostEnv;
+}
 
 struct HostSetup {
   std::unique_ptr<platform::Journal> journal;
   std::unique_ptr<platform::Env> hostEnv;  // under a fault wrapper, when one is set
   std::unique_ptr<platform::Env> env;
   std::unique_ptr<platform::WindowSystem> windows;
+  // The answer script's rules (with no lines when no script is given); the
+  // front end takes its actions from it.
+  std::unique_ptr<platform::ScriptDriver> script;
   std::unique_ptr<platform::FrontEnd> ui;
   std::string commandLine;   // CP932
   std::string engineDbPath;  // host path
@@ -22,7 +30,14 @@ struct HostSetup {
   platform::Host AsHost() const;
   // True when the script front end could not close a dialog.
   bool FrontEndStuck() const;
+  // The end of the run: the answer script's unused lines are reported.
+  void FinishRun();
 
  private:
-  bool ApplyFaults(const std::string& faults, std::string* error);
+  bool ApplyFaults(const std::string& faults, platform::HostEnv& host, std::string* error);
+  // The window front end when windows are chosen and can start; null and a
+  // message otherwise.
+  std::unique_ptr<platform::FrontEnd> LoadWindows(const std::string& exeDir, bool scripted,
+                                                  std::string* error);
+  platform::HostEnv* host_ = nullptr;
 };

@@ -54,6 +54,19 @@ void EndWaitCursor() {}
 
 }  // namespace
 
+void ClLinkApp::Explain(const std::string& what, const std::string& details) {
+  std::fprintf(stderr, "%s: %s: %s\n", CurrentEdition().programName,
+               platform::ValidUtf8(what).c_str(), platform::ValidUtf8(details).c_str());
+}
+
+std::string ClLinkApp::BothPaths(const std::string& windowsPath) const {
+  std::string text = platform::Cp932ToUtf8(windowsPath);
+  std::optional<std::string> hostPath;
+  if (hostPathOf_) hostPath = hostPathOf_(windowsPath);
+  text += hostPath ? " (host " + *hostPath + ")" : std::string(" (on no mapped drive)");
+  return text;
+}
+
 ClLinkApp::ClLinkApp() = default;
 ClLinkApp::~ClLinkApp() = default;
 
@@ -82,17 +95,29 @@ int ClLinkApp::CheckTargetProgram(int showMessage) {
   path += "ZeimarkDef.ini";
 
   int outcome;
+  std::string why;
   if (!env.Access(path, 0)) {
     outcome = -1;
+    why = "missing";
   } else {
     std::string value =
         platform::GetPrivateProfileString(env, "ProgramLevel", "QX71", "1", 16, path);
     if (value.empty()) {
       outcome = -1;
+      why = "[ProgramLevel] QX71 is empty";
     } else {
       int level = ReadLong(value);
       outcome = level == 3 ? 0 : (level < 3 ? 1 : 2);
+      // A file that cannot be read gives the default level 1.
+      if (outcome != 0) {
+        why = platform::ReadWholeFile(env, path)
+                  ? "[ProgramLevel] QX71 is " + platform::Cp932ToUtf8(value) + ", not 3"
+                  : std::string("unreadable (its level reads as the default 1)");
+      }
     }
+  }
+  if (outcome != 0 && showMessage) {
+    Explain("the target program's settings do not fit", BothPaths(path) + ": " + why);
   }
 
   static const struct {
@@ -111,6 +136,13 @@ int ClLinkApp::CheckTargetProgram(int showMessage) {
   };
   for (const auto& m : kMessages) {
     if (m.code != outcome) continue;
+    if (showMessage && outcome == -1) {
+      std::fprintf(
+          stderr, "%s: %s\n", CurrentEdition().programName,
+          env.Access(path, 0)
+              ? ("no [ProgramLevel] QX71 value in " + platform::PlaceText(env, path)).c_str()
+              : platform::FailureText(env, "the compatibility file was not found:", path).c_str());
+    }
     if (showMessage)
       ClLdgConnect::Inst()->DispMsg(callerWindow_, m.text, kCaption,
                                     platform::MB_OK | platform::MB_ICONEXCLAMATION);
@@ -195,10 +227,12 @@ bool ClLinkApp::InitInstance() {
   }
   int sysLink = connect->ExpSysLink();
   if (sysLink == 1) {
+    Explain("the engine stopped the run", "ExpSysLink returned 1 (cancelled)");
     runResult_ = 1;
     return false;
   }
   if (sysLink != 0) {
+    Explain("the engine refused the run", "ExpSysLink returned " + std::to_string(sysLink));
     runResult_ = 2;
     return false;
   }
@@ -247,6 +281,7 @@ bool ClLinkApp::InitInstance() {
 bool ClLinkApp::RunAfterConditions(ClCondDlg& conditions, const StDATAINFO& data,
                                    const StSHOHIZEIINFO& tax) {
   platform::Host& h = platform::host();
+  const EditionProfile& edition = CurrentEdition();
   std::int32_t startMonth = ReadLong(conditions.m_startMonthText);
   std::int32_t endMonth = ReadLong(conditions.m_endMonthText);
   std::int16_t kind = conditions.m_statementKind;
@@ -292,6 +327,9 @@ bool ClLinkApp::RunAfterConditions(ClCondDlg& conditions, const StDATAINFO& data
     // months, and a partial account list must never become a document that
     // claims to be complete.
     if (!windowBuilt || source.Aggregate(taxFlag, &window, &data) == 0) {
+      Explain("the accounts cannot be aggregated",
+              !windowBuilt ? std::string("the fiscal period's months cannot be had")
+                           : source.FailureCause());
       fail("勘定科目の集計に失敗しました。\n\nアプリケーションを終了します。");
     } else {
       static unsigned char noteFlags[kNoteDisplayFlagCount];
@@ -306,18 +344,35 @@ bool ClLinkApp::RunAfterConditions(ClCondDlg& conditions, const StDATAINFO& data
         BuildNotesLines(std::move(text));
         xml.SetNotesLines(&notesLines_);
         std::string warning = UnsupportedNotesWarning(noteFlags);
-        if (!warning.empty())
+        if (!warning.empty() && !source.NotesAllocationFailed())
           h.ui->MessageBox(progress->GetSafeHwnd(), warning, kCaption,
                            platform::MB_OK | platform::MB_ICONEXCLAMATION);
       }
       xml.SetNotesPresent(notesPresent);
       xml.SetProgressBase(500);
-      if (xml.WriteReport(outputPath.c_str(), callerWParam_, &data) == 0) {
+      // Notes that could not be read for want of memory (or whose settings
+      // could not be, so that they look switched off) would be missing from
+      // a document that claims to be whole.
+      if (source.NotesAllocationFailed()) {
+        Explain("the document was not written", source.FailureCause());
+        fail("XMLファイルの出力に失敗しました。\n\nアプリケーションを終了します。");
+      } else if (xml.WriteReport(outputPath.c_str(), callerWParam_, &data) == 0) {
+        // A failure of the file is named with the host's reason; a refused
+        // text or a failed section names itself.
+        if (xml.FileError())
+          std::fprintf(stderr, "%s: %s\n", edition.programName,
+                       platform::FailureText(*h.env, xml.FileError(),
+                                             "the document could not be written:", outputPath)
+                           .c_str());
+        else if (!xml.FailureCause().empty())
+          Explain("the document was not written", xml.FailureCause());
         fail("XMLファイルの出力に失敗しました。\n\nアプリケーションを終了します。");
       } else {
         conditions.WriteSettings(static_cast<std::int16_t>(startMonth),
                                  static_cast<std::int16_t>(endMonth), kind,
                                  callerLinked_ == 1 ? nullptr : outputPath.c_str());
+        std::fprintf(stderr, "%s: document written: %s\n", edition.programName,
+                     platform::PlaceText(*h.env, outputPath).c_str());
         progress->EndDialog(1);
         RestoreWaitCursor();
         h.ui->MessageBox(progress->GetSafeHwnd(),

@@ -3,19 +3,20 @@
 
 #include "app/host_setup.h"
 #include "app/link_app.h"
+#include "app/run_guard.h"
 #include "app/usage.h"
 #include "engine/engine_db.h"
 #include "platform/cp932.h"
+#include "platform/host_env.h"
 #include "res/edition.h"
 
 #ifndef STMTLINK_EDITION
 #error "STMTLINK_EDITION must name the edition (Birch, Cedar or Maple)"
 #endif
 
-int main(int argc, char** argv) {
-  SelectEdition(EditionId::STMTLINK_EDITION);
-  if (PrintInfoOption(argc, argv)) return 0;
-  HostSetup setup;
+namespace {
+
+int Run(HostSetup& setup, int argc, char** argv) {
   std::string error;
   if (!setup.Init(argc, argv, &error)) {
     // The message quotes host text (arguments, script lines, map entries) that
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
   {
     ClLinkApp app;
     app.SetCommandLine(setup.commandLine);
+    platform::Env* inner = setup.hostEnv ? setup.hostEnv.get() : setup.env.get();
+    if (auto* hostEnv = dynamic_cast<platform::HostEnv*>(inner))
+      app.SetHostPathOf([hostEnv](const std::string& path) { return hostEnv->ToHost(path); });
     app.InitInstance();
     app.ExitInstance();
     status = app.ExitStatus();
@@ -43,6 +47,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: the engine refused the connection (result %d)\n",
                    CurrentEdition().programName, app.InitiateResult());
   }
+  setup.FinishRun();
   if (setup.FrontEndStuck()) {
     std::fprintf(stderr, "%s: the answer script left the conditions dialog open\n",
                  CurrentEdition().programName);
@@ -50,4 +55,15 @@ int main(int argc, char** argv) {
   }
   setup.journal->Exit(status, runResult);
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SelectEdition(EditionId::STMTLINK_EDITION);
+  if (PrintInfoOption(argc, argv)) return 0;
+  HostSetup setup;
+  return GuardedRun(
+      CurrentEdition().programName, [&] { return Run(setup, argc, argv); },
+      [&] { return setup.journal.get(); });
 }

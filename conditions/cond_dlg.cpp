@@ -1,5 +1,6 @@
 #include "conditions/cond_dlg.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "platform/cp932.h"
 #include "platform/frontend.h"
 #include "platform/host.h"
+#include "res/edition.h"
 #include "res/resources.h"
 
 using platform::host;
@@ -192,7 +194,10 @@ void ClCondDlg::ValidateOutputPath() {
       FocusAndSelect(IDC_OUTPUT_PATH);
       return;
     }
+    env.ClearError();
     if (!CreateFolderTree(folder)) {
+      std::fprintf(stderr, "%s: %s\n", CurrentEdition().programName,
+                   platform::FailureText(env, "the folder could not be created:", folder).c_str());
       Message(*this, "フォルダの作成に失敗しました。\n\n出力先を再入力してください。", kRefusal);
       FocusAndSelect(IDC_OUTPUT_PATH);
       return;

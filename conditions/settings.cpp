@@ -2,6 +2,7 @@
 // by "start/end/kind/path", each ended by a line feed. The line of the pair
 // last written is always the last line; other lines keep their bytes.
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -66,6 +67,19 @@ std::int16_t DecimalField(std::string_view text) {
 
 std::string SettingsFolder() { return ClFileMgr::Inst()->GetAppFolderPath(1); }
 
+// Runs of other users and data sets share the file: each holds this lock
+// from its read to its rename, and gives up after this long rather than
+// hang a run whose document is already written.
+constexpr int kSettingsLockWaitMs = 5000;
+
+// A settings write that failed shows no message box (the run stands), so
+// stderr is the only place that says so.
+int SettingsWriteFailed(platform::Env& env, const char* what, const std::string& path) {
+  std::fprintf(stderr, "%s: %s\n", CurrentEdition().programName,
+               platform::FailureText(env, what, path).c_str());
+  return 0;
+}
+
 }  // namespace
 
 int ClCondDlg::ReadSettings(std::int16_t* startMonth, std::int16_t* endMonth, std::int16_t* kind,
@@ -103,8 +117,14 @@ int ClCondDlg::WriteSettings(std::int16_t startMonth, std::int16_t endMonth, std
   const std::string key =
       SettingsKey(m_userId, sizeof m_userId, m_selectedNo, m_dataId, sizeof m_dataId);
   const std::string folder = SettingsFolder();
-  if (folder.empty()) return 0;
-  if (!IsExistingFolder(folder) && !CreateFolderTree(folder)) return 0;
+  env.ClearError();
+  if (folder.empty()) {
+    std::fprintf(stderr, "%s: the settings file could not be written: the engine names no folder\n",
+                 CurrentEdition().programName);
+    return 0;
+  }
+  if (!IsExistingFolder(folder) && !CreateFolderTree(folder))
+    return SettingsWriteFailed(env, "the settings folder could not be created:", folder);
 
   const std::string file = folder + CurrentEdition().settingsFileName;
   std::string line = key;
@@ -113,10 +133,12 @@ int ClCondDlg::WriteSettings(std::int16_t startMonth, std::int16_t endMonth, std
   line += path != nullptr ? std::string(path) : m_savedPath;
   line += '\n';
 
+  std::unique_ptr<platform::FileLock> lock = env.LockFile(file, kSettingsLockWaitMs);
+  if (!lock) return SettingsWriteFailed(env, "the settings file could not be locked:", file);
   std::string content;
   if (env.GetStatus(file)) {
     std::optional<std::string> old = platform::ReadWholeFile(env, file);
-    if (!old) return 0;
+    if (!old) return SettingsWriteFailed(env, "the settings file could not be read:", file);
     content = std::move(*old);
     // Every line of this pair goes (a hand-edited file may hold more than
     // one), so the line written now is the one read next time.
@@ -131,5 +153,7 @@ int ClCondDlg::WriteSettings(std::int16_t startMonth, std::int16_t endMonth, std
   }
   content += line;
   // The old file stays whole unless the new content is completely in place.
-  return platform::WriteFileReplacing(env, file, content) ? 1 : 0;
+  if (!platform::WriteFileReplacing(env, file, content))
+    return SettingsWriteFailed(env, "the settings file could not be written:", file);
+  return 1;
 }

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <bitset>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -233,6 +234,59 @@ class Cp932Tables {
 };
 
 }  // namespace
+
+namespace {
+
+// One bit per byte pair lead 0x81-0xFC, trail 0x40-0xFC: set when the code
+// page assigns the pair. Built once, from the same converter the rest of the
+// system reads CP932 with.
+class PairTable {
+ public:
+  PairTable() {
+    Converter conv("UTF-8", "CP932");
+    for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+      if (!IsLeadByte(static_cast<unsigned char>(lead))) continue;
+      for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+        if (!IsTrailByte(static_cast<unsigned char>(trail))) continue;
+        const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        std::string out;
+        if (conv.ok() && conv.Convert(pair, 2, out) && !out.empty()) {
+          bits_[Index(lead, trail)] = true;
+        }
+      }
+    }
+  }
+  bool Assigned(unsigned char lead, unsigned char trail) const { return bits_[Index(lead, trail)]; }
+
+ private:
+  static std::size_t Index(unsigned lead, unsigned trail) {
+    return (lead - 0x81) * 0xBD + (trail - 0x40);
+  }
+  std::bitset<(0xFC - 0x81 + 1) * 0xBD> bits_;
+};
+
+}  // namespace
+
+std::size_t FirstUnreadable(std::string_view text) {
+  static const PairTable table;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      ++i;
+    } else if (IsLeadByte(c)) {
+      if (i + 1 >= text.size()) return i;
+      const auto t = static_cast<unsigned char>(text[i + 1]);
+      if (!IsTrailByte(t) || !table.Assigned(c, t)) return i;
+      i += 2;
+    } else if (c >= 0xA1 && c <= 0xDF) {
+      ++i;  // half-width katakana
+    } else {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
 
 std::string Cp932ToUtf8(std::string_view cp932) {
   Cp932Tables& t = Cp932Tables::Get();

@@ -32,6 +32,12 @@ bool EndsInBackslash(std::string_view text);
 // double-byte character.
 std::string_view CutAtCharBoundary(std::string_view text, std::size_t maxBytes);
 
+// The offset of the first character of text that has no CP932 reading: a
+// lead byte without a trail byte, a pair the code page leaves unassigned, or
+// one of the single bytes it does not use (0x80, 0xA0, 0xFD-0xFF).
+// std::string_view::npos when every character reads. Allocates nothing.
+std::size_t FirstUnreadable(std::string_view text);
+
 // CP932 to UTF-8. Bytes without a CP932 reading become U+FFFD.
 std::string Cp932ToUtf8(std::string_view cp932);
 

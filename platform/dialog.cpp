@@ -1,6 +1,7 @@
 #include "platform/dialog.h"
 
 #include "platform/cp932.h"
+#include "platform/frontend.h"
 #include "platform/host.h"
 
 namespace platform {
@@ -34,9 +35,22 @@ Dialog::~Dialog() {
 }
 
 int Dialog::DoModal() {
-  if (!host().ui) return -1;
+  FrontEnd* ui = host().ui;
+  if (!ui) return -1;
+  Journal* journal = host().journal;
   modeless_ = false;
-  return host().ui->RunModal(*this);
+  AttachWindow(AllocateWindowHandle());
+  if (journal) journal->DialogOpen(tmpl_.id);
+  ui->OpenModal(*this);
+  if (OnInitDialog() && !ended_) SetInitialFocus();
+  while (!ended_) {
+    if (journal) journal->DialogWait(tmpl_.id, focus_, Snapshot());
+    if (!ui->NextUserAction(*this)) break;
+  }
+  ui->CloseModal(*this);
+  if (!ended_) return -1;
+  if (journal) journal->DialogEnd(tmpl_.id, result_);
+  return result_;
 }
 
 bool Dialog::Create(HWND parent) {
@@ -61,6 +75,7 @@ void Dialog::SetParent(HWND parent) { parent_ = parent; }
 
 void Dialog::ShowWindow(bool show) {
   visible_ = show;
+  Changed(0, DialogChange::Visible);
   if (hwnd_ != 0 && host().ui) host().ui->Repaint(*this);
 }
 
@@ -70,6 +85,7 @@ void Dialog::EndDialog(int result) {
   if (modeless_) {
     // A modeless dialog is only hidden: it stays until it is destroyed.
     visible_ = false;
+    Changed(0, DialogChange::Visible);
     if (host().journal) host().journal->DialogEnd(tmpl_.id, result);
     if (hwnd_ != 0 && host().ui) host().ui->Repaint(*this);
   }
@@ -77,6 +93,7 @@ void Dialog::EndDialog(int result) {
 
 void Dialog::SetWindowText(const std::string& text) {
   caption_ = text;
+  Changed(0, DialogChange::Caption);
   if (host().journal) host().journal->Caption(tmpl_.id, text);
 }
 
@@ -112,11 +129,17 @@ std::string Dialog::GetDlgItemText(int id) const {
 
 void Dialog::SetDlgItemText(int id, const std::string& text) {
   // WM_SETTEXT is not bound by the edit's typing limit.
-  if (ControlState* c = Find(id)) c->text = text;
+  if (ControlState* c = Find(id)) {
+    c->text = text;
+    Changed(id, DialogChange::Text);
+  }
 }
 
 void Dialog::EnableDlgItem(int id, bool enable) {
-  if (ControlState* c = Find(id)) c->enabled = enable;
+  if (ControlState* c = Find(id)) {
+    c->enabled = enable;
+    Changed(id, DialogChange::Enabled);
+  }
 }
 
 bool Dialog::IsDlgItemEnabled(int id) const {
@@ -127,7 +150,10 @@ bool Dialog::IsDlgItemEnabled(int id) const {
 void Dialog::CheckRadioButton(int firstId, int lastId, int checkId) {
   for (ControlState& c : controls_) {
     const int id = c.tmpl->id;
-    if (id >= firstId && id <= lastId) c.checked = (id == checkId);
+    if (id >= firstId && id <= lastId) {
+      c.checked = (id == checkId);
+      Changed(id, DialogChange::Checked);
+    }
   }
 }
 
@@ -143,6 +169,7 @@ void Dialog::LimitText(int id, std::size_t bytes) {
 void Dialog::SetFocus(int id) {
   if (!Find(id)) return;
   focus_ = id;
+  Changed(id, DialogChange::Focus);
   if (host().journal) host().journal->Focus(id);
 }
 
@@ -153,6 +180,7 @@ void Dialog::SetSel(int id, int start, int end) {
   auto clamp = [size](int v) { return v < 0 || v > size ? size : v; };
   c->selStart = start < 0 ? 0 : clamp(start);
   c->selEnd = clamp(end);
+  Changed(id, DialogChange::Selection);
 }
 
 void Dialog::ScrollCaret(int) {}
@@ -164,6 +192,7 @@ void Dialog::SetRange(int id, int low, int high) {
   c->rangeHigh = high;
   if (c->pos < low) c->pos = low;
   if (c->pos > high) c->pos = high;
+  Changed(id, DialogChange::Progress);
 }
 
 void Dialog::SetStep(int id, int step) {
@@ -176,6 +205,7 @@ void Dialog::SetPos(int id, int pos) {
   if (pos < c->rangeLow) pos = c->rangeLow;
   if (pos > c->rangeHigh) pos = c->rangeHigh;
   c->pos = pos;
+  Changed(id, DialogChange::Progress);
 }
 
 void Dialog::StepIt(int id) {
@@ -187,6 +217,7 @@ void Dialog::StepIt(int id) {
   if (next > c->rangeHigh) next = c->rangeLow;
   if (next < c->rangeLow) next = c->rangeHigh;
   c->pos = static_cast<int>(next);
+  Changed(id, DialogChange::Progress);
 }
 
 long Dialog::StepCount(int id) const {
@@ -248,6 +279,7 @@ void Dialog::UserSetText(int id, const std::string& text) {
   if (!c || !c->enabled || c->tmpl->kind != ControlKind::Edit) return;
   c->text = std::string(CutAtCharBoundary(text, c->limit));
   c->selStart = c->selEnd = static_cast<int>(c->text.size());
+  Changed(id, DialogChange::Text);
 }
 
 void Dialog::UserClick(int id) {
@@ -271,7 +303,10 @@ void Dialog::CheckInGroup(int id) {
   std::size_t end = index + 1;
   while (end < controls_.size() && !(controls_[end].tmpl->style & WS_GROUP)) ++end;
   for (std::size_t i = first; i < end; ++i) {
-    if (controls_[i].tmpl->kind == ControlKind::RadioButton) controls_[i].checked = (i == index);
+    if (controls_[i].tmpl->kind == ControlKind::RadioButton) {
+      controls_[i].checked = (i == index);
+      Changed(controls_[i].tmpl->id, DialogChange::Checked);
+    }
   }
 }
 
@@ -280,6 +315,57 @@ void Dialog::UserFocus(int id) {
   if (!c || !c->enabled || !TakesFocus(c->tmpl->kind)) return;
   SetFocus(id);
 }
+
+namespace {
+// The letter after a single '&' in a control text, upper case; 0 for none.
+// "&&" stands for a literal ampersand. CP932 trail bytes are skipped.
+char MnemonicOf(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+      ++i;
+      continue;
+    }
+    if (c != '&' || i + 1 >= text.size()) continue;
+    const char next = text[i + 1];
+    if (next == '&') {
+      ++i;
+      continue;
+    }
+    return next >= 'a' && next <= 'z' ? static_cast<char>(next - 'a' + 'A') : next;
+  }
+  return 0;
+}
+}  // namespace
+
+bool Dialog::UserMnemonic(char letter) {
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    const ControlState& c = controls_[i];
+    if (!c.enabled || MnemonicOf(c.text) != letter) continue;
+    switch (c.tmpl->kind) {
+      case ControlKind::PushButton:
+      case ControlKind::RadioButton:
+        UserClick(c.tmpl->id);
+        return true;
+      case ControlKind::Static:
+      case ControlKind::GroupBox:
+        for (std::size_t j = i + 1; j < controls_.size(); ++j) {
+          const ControlState& n = controls_[j];
+          if (n.enabled && TakesFocus(n.tmpl->kind)) {
+            SetFocus(n.tmpl->id);
+            return true;
+          }
+        }
+        return false;
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
+void Dialog::UserClose() { OnCommand(IDCANCEL); }
 
 void Dialog::UserKey(Key key, unsigned mods) {
   if (PreTranslateKeyDown(key, mods)) return;

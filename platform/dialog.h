@@ -36,6 +36,19 @@ struct DialogTemplate {
   std::vector<ControlTemplate> controls;  // template (tab) order
 };
 
+// What changed on a dialog, told to its listener (a window front end that
+// mirrors the model). Control 0 stands for the dialog itself (caption,
+// visibility).
+enum class DialogChange { Text, Selection, Enabled, Checked, Focus, Caption, Progress, Visible };
+
+class Dialog;
+
+class DialogListener {
+ public:
+  virtual ~DialogListener() = default;
+  virtual void DialogChanged(Dialog& dialog, int id, DialogChange what) = 0;
+};
+
 struct ControlState {
   const ControlTemplate* tmpl = nullptr;
   std::string text;
@@ -58,8 +71,12 @@ class Dialog {
   const DialogTemplate& Template() const { return tmpl_; }
   int TemplateId() const { return tmpl_.id; }
 
-  // Modal run through the host's front end; the EndDialog code.
+  // Modal run: dialog-open, OnInitDialog, then the front end's user actions
+  // (each after a dialog-wait) until EndDialog, dialog-end. The EndDialog
+  // code, or -1 when the front end gave up with the dialog still open.
   int DoModal();
+  // The window that mirrors this dialog; null for none.
+  void SetListener(DialogListener* listener) { listener_ = listener; }
   // Modeless window (created hidden unless the template has WS_VISIBLE).
   bool Create(HWND parent);
   void DestroyWindow();
@@ -118,6 +135,12 @@ class Dialog {
   void UserClick(int id);                     // focus first, then the click; ignored when disabled
   void UserKey(Key key, unsigned mods);
   void UserFocus(int id);  // ignored when disabled
+  // Alt with a letter marked "&X" in a control's text: a button is clicked,
+  // a radio button clicked, a label or group box sends the focus to the
+  // next control that takes it. False when no enabled control has it.
+  bool UserMnemonic(char letter);
+  // The window's close button (or the window manager's close): a cancel.
+  void UserClose();
 
   // Called by the front end when the window comes up (hwnd allocated).
   void AttachWindow(HWND hwnd);
@@ -131,6 +154,10 @@ class Dialog {
 
  private:
   void MoveFocus(bool backwards);
+  void Changed(int id, DialogChange what) {
+    if (listener_) listener_->DialogChanged(*this, id, what);
+  }
+  DialogListener* listener_ = nullptr;
   void CheckInGroup(int id);  // an auto radio button's click
   const DialogTemplate& tmpl_;
   HWND parent_;

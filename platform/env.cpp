@@ -49,20 +49,93 @@ std::string TemporarySibling(Env& env, const std::string& target) {
   }
 }
 
-bool WriteFileReplacing(Env& env, const std::string& target, std::string_view content) {
-  const std::string temp = TemporarySibling(env, target);
-  std::unique_ptr<File> file = env.Open(temp, OpenMode::Write);
-  if (!file) {
-    // A failed open may still have left an empty file behind.
-    if (env.Access(temp, 0)) env.DeleteFile(temp);
+namespace {
+
+// The generic replacing file: a temporary sibling opened through the Env and
+// put in place with ReplaceFile.
+class SiblingReplacingFile : public ReplacingFile {
+ public:
+  SiblingReplacingFile(Env& env, std::string temp, std::string target, std::unique_ptr<File> file)
+      : env_(env), temp_(std::move(temp)), target_(std::move(target)), file_(std::move(file)) {}
+  ~SiblingReplacingFile() override {
+    if (file_) file_->Close();
+    if (!committed_) env_.DeleteFile(temp_);
+  }
+  bool Read(void*, std::size_t, std::size_t* got) override {
+    if (got) *got = 0;
     return false;
   }
-  bool ok = file->Write(content.data(), content.size());
-  ok = file->Close() && ok;
-  file.reset();
-  if (ok) ok = env.ReplaceFile(temp, target);
-  if (!ok) env.DeleteFile(temp);
-  return ok;
+  bool Write(const void* data, std::size_t size) override {
+    return !closed_ && file_->Write(data, size);
+  }
+  bool Close() override {
+    if (!closed_) {
+      closed_ = true;
+      closeOk_ = file_->Close();
+    }
+    return closeOk_;
+  }
+  bool Commit() override {
+    if (committed_) return true;
+    if (!Close()) return false;
+    committed_ = env_.ReplaceFile(temp_, target_);
+    return committed_;
+  }
+
+ private:
+  Env& env_;
+  std::string temp_, target_;
+  std::unique_ptr<File> file_;
+  bool closed_ = false, closeOk_ = false, committed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ReplacingFile> Env::CreateReplacing(const std::string& target) {
+  // What could not be opened for writing in place is refused before
+  // anything is written: a folder, a read-only file.
+  if (std::optional<FileStatus> status = GetStatus(target);
+      status && (status->isDirectory || !Access(target, 2))) {
+    return nullptr;
+  }
+  std::string temp = TemporarySibling(*this, target);
+  std::unique_ptr<File> file = Open(temp, OpenMode::Write);
+  if (!file) {
+    // A failed open may still have left an empty file behind.
+    if (Access(temp, 0)) DeleteFile(temp);
+    return nullptr;
+  }
+  return std::make_unique<SiblingReplacingFile>(*this, std::move(temp), target, std::move(file));
+}
+
+bool WriteFileReplacing(Env& env, const std::string& target, std::string_view content) {
+  std::unique_ptr<ReplacingFile> file = env.CreateReplacing(target);
+  if (!file) return false;
+  if (!file->Write(content.data(), content.size())) return false;
+  return file->Commit();
+}
+
+std::string PlaceText(Env& env, const std::string& windowsPath) {
+  std::optional<std::string> host = env.HostPathOf(windowsPath);
+  return ValidUtf8(Cp932ToUtf8(windowsPath)) +
+         (host ? " (host " + ValidUtf8(*host) + ")" : std::string(" (no host path)"));
+}
+
+std::string FailureText(Env& env, std::string_view what, const std::string& windowsPath) {
+  return FailureText(env, env.LastError(), what, windowsPath);
+}
+
+std::string FailureText(Env& env, const HostError& error, std::string_view what,
+                        const std::string& windowsPath) {
+  std::string line = std::string(what) + " " + PlaceText(env, windowsPath) + ": ";
+  if (!error) return line + "no reason was reported";
+  line += ValidUtf8(error.reason);
+  // The system's reason may concern another file than the one named (the
+  // temporary file, the lock file, a folder on the way).
+  std::optional<std::string> host = env.HostPathOf(windowsPath);
+  if (!error.hostPath.empty() && (!host || *host != error.hostPath))
+    line += " (at " + ValidUtf8(error.hostPath) + ")";
+  return line;
 }
 
 }  // namespace platform

@@ -1,25 +1,53 @@
 #include "platform/fault_env.h"
 
+#include <cerrno>
+
 namespace platform {
 
 // A file of the inner Env whose writes draw on the FaultEnv's byte budget.
 class FaultFile : public File {
  public:
-  FaultFile(FaultEnv& env, std::unique_ptr<File> inner) : env_(env), inner_(std::move(inner)) {}
+  FaultFile(FaultEnv& env, std::unique_ptr<File> inner, std::string path)
+      : env_(env), inner_(std::move(inner)), path_(std::move(path)) {}
   bool Read(void* buffer, std::size_t size, std::size_t* got) override {
     return inner_->Read(buffer, size, got);
   }
   bool Write(const void* data, std::size_t size) override {
-    if (size > env_.writeBudget_ || env_.written_ > env_.writeBudget_ - size) return false;
-    if (!inner_->Write(data, size)) return false;
-    env_.written_ += size;
-    return true;
+    if (!env_.Spend(size)) return env_.Injected(path_);
+    return inner_->Write(data, size);
   }
   bool Close() override { return inner_->Close(); }
 
  private:
   FaultEnv& env_;
   std::unique_ptr<File> inner_;
+  std::string path_;
+};
+
+class FaultReplacingFile : public ReplacingFile {
+ public:
+  FaultReplacingFile(FaultEnv& env, std::unique_ptr<ReplacingFile> inner, std::string target)
+      : env_(env), inner_(std::move(inner)), target_(std::move(target)) {}
+  bool Read(void* buffer, std::size_t size, std::size_t* got) override {
+    return inner_->Read(buffer, size, got);
+  }
+  bool Write(const void* data, std::size_t size) override {
+    if (!env_.Spend(size)) return env_.Injected(target_);
+    return inner_->Write(data, size);
+  }
+  bool Close() override { return inner_->Close(); }
+  bool Commit() override {
+    if (env_.failReplace_) {
+      inner_->Close();
+      return env_.Injected(target_);
+    }
+    return inner_->Commit();
+  }
+
+ private:
+  FaultEnv& env_;
+  std::unique_ptr<ReplacingFile> inner_;
+  std::string target_;
 };
 
 namespace {
@@ -39,50 +67,60 @@ void FaultEnv::FailAllocation(const std::string& what, int nth) {
   allocations_[what] = AllocationFault{nth < 1 ? 1 : nth, 0};
 }
 
-bool FaultEnv::Access(const std::string& path, int mode) { return inner_.Access(path, mode); }
-bool FaultEnv::IsDirectory(const std::string& path) { return inner_.IsDirectory(path); }
-DriveType FaultEnv::GetDriveType(const std::string& root) { return inner_.GetDriveType(root); }
-
-bool FaultEnv::CreateDirectory(const std::string& path) {
-  if (ContainsAny(failMkdir_, path)) return false;
-  return inner_.CreateDirectory(path);
+bool FaultEnv::Spend(std::size_t size) {
+  if (size > writeBudget_ || written_ > writeBudget_ - size) return false;
+  written_ += size;
+  return true;
 }
 
-bool FaultEnv::RemoveDirectory(const std::string& path) { return inner_.RemoveDirectory(path); }
+bool FaultEnv::Injected(const std::string& path) {
+  injected_.code = EIO;
+  injected_.hostPath = Inner().HostPathOf(path).value_or(std::string());
+  injected_.reason = "a fault chosen by STMTLINK_FAULTS";
+  return false;
+}
 
-std::optional<FileStatus> FaultEnv::GetStatus(const std::string& path) {
-  return inner_.GetStatus(path);
+bool FaultEnv::CreateDirectory(const std::string& path) {
+  if (ContainsAny(failMkdir_, path)) return Injected(path);
+  return Inner().CreateDirectory(path);
 }
 
 std::unique_ptr<File> FaultEnv::Open(const std::string& path, OpenMode mode) {
-  if (mode != OpenMode::Read && ContainsAny(failOpen_, path)) return nullptr;
-  std::unique_ptr<File> inner = inner_.Open(path, mode);
+  if (mode != OpenMode::Read && ContainsAny(failOpen_, path)) {
+    Injected(path);
+    return nullptr;
+  }
+  std::unique_ptr<File> inner = Inner().Open(path, mode);
   if (!inner) return nullptr;
-  return std::make_unique<FaultFile>(*this, std::move(inner));
+  return std::make_unique<FaultFile>(*this, std::move(inner), path);
 }
-
-bool FaultEnv::DeleteFile(const std::string& path) { return inner_.DeleteFile(path); }
 
 bool FaultEnv::ReplaceFile(const std::string& from, const std::string& to) {
-  if (failReplace_) return false;
-  return inner_.ReplaceFile(from, to);
+  if (failReplace_) return Injected(to);
+  return Inner().ReplaceFile(from, to);
 }
 
-std::string FaultEnv::GetTempPath() { return inner_.GetTempPath(); }
-std::string FaultEnv::GetCurrentDirectory() { return inner_.GetCurrentDirectory(); }
-bool FaultEnv::SetCurrentDirectory(const std::string& path) {
-  return inner_.SetCurrentDirectory(path);
+std::unique_ptr<ReplacingFile> FaultEnv::CreateReplacing(const std::string& target) {
+  if (ContainsAny(failOpen_, target)) {
+    Injected(target);
+    return nullptr;
+  }
+  std::unique_ptr<ReplacingFile> inner = Inner().CreateReplacing(target);
+  if (!inner) return nullptr;
+  return std::make_unique<FaultReplacingFile>(*this, std::move(inner), target);
 }
-std::string FaultEnv::GetModuleFileName() { return inner_.GetModuleFileName(); }
 
 bool FaultEnv::MayAllocate(std::string_view what) {
   auto it = allocations_.find(std::string(what));
   if (it != allocations_.end() && ++it->second.calls >= it->second.nth) return false;
-  return inner_.MayAllocate(what);
+  return Inner().MayAllocate(what);
 }
 
-std::optional<std::string> FaultEnv::WindowsFormOf(const std::string& hostPath) {
-  return inner_.WindowsFormOf(hostPath);
+HostError FaultEnv::LastError() { return injected_ ? injected_ : Inner().LastError(); }
+
+void FaultEnv::ClearError() {
+  injected_ = HostError{};
+  Inner().ClearError();
 }
 
 }  // namespace platform

@@ -34,9 +34,14 @@ class FrontEnd {
                          unsigned type) = 0;
   // The save-as dialog (journaled); the chosen path or nullopt when cancelled.
   virtual std::optional<std::string> SaveFileDialog(const FileDialogArgs& args) = 0;
-  // Runs the dialog modally: dialog-open, OnInitDialog, the user's actions
-  // until EndDialog, dialog-end. Returns the EndDialog code.
-  virtual int RunModal(Dialog& dialog) = 0;
+  // A modal dialog (Dialog::DoModal runs the sequence): its window comes up
+  // before OnInitDialog; then, until EndDialog, the front end supplies the
+  // user's next action, one per call, applied through the dialog's User*
+  // operations. False when no action can be had any more: the dialog is
+  // then left as it is. CloseModal takes the window down.
+  virtual void OpenModal(Dialog& dialog) = 0;
+  virtual bool NextUserAction(Dialog& dialog) = 0;
+  virtual void CloseModal(Dialog& dialog) = 0;
   // Modeless windows: created, shown or hidden, repainted, destroyed.
   virtual void CreateModeless(Dialog& dialog) = 0;
   virtual void Repaint(Dialog& dialog) = 0;

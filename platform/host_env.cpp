@@ -1,11 +1,20 @@
 #include "platform/host_env.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <mutex>
 #include <string_view>
 
 #include "platform/cp932.h"
@@ -374,7 +383,8 @@ namespace {
 
 class HostFile : public File {
  public:
-  explicit HostFile(int fd) : fd_(fd) {}
+  HostFile(HostEnv& env, int fd, std::string hostPath)
+      : env_(env), fd_(fd), hostPath_(std::move(hostPath)) {}
   ~HostFile() override { Close(); }
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
@@ -386,7 +396,10 @@ class HostFile : public File {
     while (ok && total < size) {
       ssize_t n = ::read(fd_, out + total, size - total);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) ok = false;
+      if (n < 0) {
+        env_.RecordError(hostPath_, errno);
+        ok = false;
+      }
       if (n <= 0) break;
       total += static_cast<std::size_t>(n);
     }
@@ -396,12 +409,17 @@ class HostFile : public File {
 
   bool Write(const void* data, std::size_t size) override {
     if (fd_ < 0) return false;
+    if (!env_.Allow("write", hostPath_)) return Failed();
     const char* in = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < size) {
       ssize_t n = ::write(fd_, in + done, size - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
+      if (n < 0) return Failed();
+      if (n == 0) {
+        errno = ENOSPC;
+        return Failed();
+      }
       done += static_cast<std::size_t>(n);
     }
     return true;
@@ -411,14 +429,262 @@ class HostFile : public File {
     if (fd_ < 0) return true;
     int fd = fd_;
     fd_ = -1;
-    return ::close(fd) == 0;
+    bool allowed = env_.Allow("close", hostPath_);
+    int saved = errno;
+    bool closed = ::close(fd) == 0;
+    if (!allowed) errno = saved;
+    if (allowed && closed) return true;
+    env_.RecordError(hostPath_, errno);
+    return false;
   }
+
+ private:
+  bool Failed() {
+    env_.RecordError(hostPath_, errno);
+    return false;
+  }
+
+  HostEnv& env_;
+  int fd_;
+  std::string hostPath_;
+};
+
+// Temporary files of replacing files still open, for removal at exit or on a
+// signal: fixed slots that a signal handler may read without locking.
+struct PendingSlot {
+  std::atomic<int> state{0};  // 0 free, 1 being filled, 2 holds a path
+  char path[4096];
+};
+PendingSlot gPending[64];
+
+void RemovePendingAtSignal(int sig) {
+  RemovePendingTemporaries();
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void InstallPendingCleanup() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::atexit(RemovePendingTemporaries);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+      struct sigaction old {};
+      if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+      struct sigaction now {};
+      now.sa_handler = RemovePendingAtSignal;
+      sigemptyset(&now.sa_mask);
+      ::sigaction(sig, &now, nullptr);
+    }
+  });
+}
+
+int RegisterPending(const std::string& hostPath) {
+  if (hostPath.size() >= sizeof gPending[0].path) return -1;
+  InstallPendingCleanup();
+  for (int i = 0; i < static_cast<int>(std::size(gPending)); ++i) {
+    int expected = 0;
+    if (gPending[i].state.compare_exchange_strong(expected, 1)) {
+      std::memcpy(gPending[i].path, hostPath.c_str(), hostPath.size() + 1);
+      gPending[i].state.store(2);
+      return i;
+    }
+  }
+  return -1;
+}
+
+void UnregisterPending(int slot) {
+  if (slot >= 0) gPending[slot].state.store(0);
+}
+
+std::string HostFolderOf(const std::string& hostPath) {
+  std::size_t cut = hostPath.rfind('/');
+  if (cut == std::string::npos) return ".";
+  return cut == 0 ? std::string("/") : hostPath.substr(0, cut);
+}
+
+// The file a path finally names: symbolic links are followed, also to a
+// target that does not exist yet, so that replacing writes through them.
+std::string FollowLinks(std::string path) {
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char buf[4096];
+    ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return path;
+    std::string link(buf, static_cast<std::size_t>(n));
+    path = link[0] == '/' ? link : HostFolderOf(path) + "/" + link;
+  }
+  return path;
+}
+
+constexpr char kTempPrefix[] = "~stmtlink-";
+constexpr char kTempSuffix[] = ".tmp";
+
+// The process id in a temporary file name "~stmtlink-PID-N.tmp"; 0 for any
+// other name.
+long TemporaryOwner(std::string_view name) {
+  std::string_view prefix = kTempPrefix, suffix = kTempSuffix;
+  if (name.size() <= prefix.size() + suffix.size() || name.substr(0, prefix.size()) != prefix ||
+      name.substr(name.size() - suffix.size()) != suffix) {
+    return 0;
+  }
+  std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  std::size_t dash = middle.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == middle.size()) return 0;
+  long pid = 0;
+  for (std::size_t i = 0; i < middle.size(); ++i) {
+    if (i == dash) continue;
+    if (middle[i] < '0' || middle[i] > '9') return 0;
+    if (i < dash && pid < 100000000) pid = pid * 10 + (middle[i] - '0');
+  }
+  return pid;
+}
+
+class HostReplacingFile : public ReplacingFile {
+ public:
+  HostReplacingFile(HostEnv& env, int fd, std::string temp, std::string target,
+                    std::optional<mode_t> keepMode)
+      : env_(env),
+        fd_(fd),
+        temp_(std::move(temp)),
+        target_(std::move(target)),
+        keepMode_(keepMode),
+        slot_(RegisterPending(temp_)) {
+    buffer_.reserve(kBufferSize);
+  }
+  ~HostReplacingFile() override {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_) {
+      // The rollback is no news for the person reading stderr: the failure
+      // that caused it is.
+      if (env_.Allow("unlink", temp_)) ::unlink(temp_.c_str());
+    }
+    UnregisterPending(slot_);
+  }
+  HostReplacingFile(const HostReplacingFile&) = delete;
+  HostReplacingFile& operator=(const HostReplacingFile&) = delete;
+
+  bool Read(void*, std::size_t, std::size_t* got) override {
+    if (got) *got = 0;
+    return false;
+  }
+
+  bool Write(const void* data, std::size_t size) override {
+    if (closed_ || failed_) return false;
+    buffer_.append(static_cast<const char*>(data), size);
+    if (buffer_.size() >= kBufferSize) return Flush();
+    return true;
+  }
+
+  bool Close() override {
+    if (closed_) return closeOk_;
+    closed_ = true;
+    bool ok = !failed_ && Flush();
+    if (ok && keepMode_) ok = Do("chmod", temp_, [&] { return ::fchmod(fd_, *keepMode_) == 0; });
+    if (ok) ok = Do("fsync", temp_, [&] { return ::fsync(fd_) == 0; });
+    bool allowed = env_.Allow("close", temp_);
+    int saved = errno;
+    bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    if (!allowed) errno = saved;
+    if (ok && !(allowed && closed)) {
+      env_.RecordError(temp_, errno);
+      ok = false;
+    }
+    closeOk_ = ok;
+    return ok;
+  }
+
+  bool Commit() override {
+    if (committed_) return true;
+    if (!Close()) return false;
+    if (!Do("rename", target_, [&] { return ::rename(temp_.c_str(), target_.c_str()) == 0; })) {
+      return false;
+    }
+    committed_ = true;
+    UnregisterPending(slot_);
+    slot_ = -1;
+    // The new name is on disk only once its folder is.
+    const std::string folder = HostFolderOf(target_);
+    int dir = -1;
+    if (!Do("open", folder, [&] {
+          dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+          return dir >= 0;
+        })) {
+      return false;
+    }
+    bool ok = Do("fsync", folder, [&] { return ::fsync(dir) == 0; });
+    ::close(dir);
+    return ok;
+  }
+
+ private:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  // Runs one host call when the operation hook allows it; records a failure.
+  template <typename Call>
+  bool Do(std::string_view op, const std::string& path, Call call) {
+    if (env_.Allow(op, path) && call()) return true;
+    env_.RecordError(path, errno);
+    return false;
+  }
+
+  bool Flush() {
+    if (buffer_.empty()) return true;
+    if (!env_.Allow("write", temp_)) return Fail();
+    std::size_t done = 0;
+    while (done < buffer_.size()) {
+      ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n == 0) errno = ENOSPC;
+        return Fail();
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    buffer_.clear();
+    return true;
+  }
+
+  bool Fail() {
+    env_.RecordError(temp_, errno);
+    failed_ = true;
+    return false;
+  }
+
+  HostEnv& env_;
+  int fd_;
+  std::string temp_, target_;
+  std::optional<mode_t> keepMode_;
+  int slot_;
+  std::string buffer_;
+  bool closed_ = false, closeOk_ = false, failed_ = false, committed_ = false;
+};
+
+class HostFileLock : public FileLock {
+ public:
+  explicit HostFileLock(int fd) : fd_(fd) {}
+  ~HostFileLock() override { ::close(fd_); }  // closing lets the lock go
+  HostFileLock(const HostFileLock&) = delete;
+  HostFileLock& operator=(const HostFileLock&) = delete;
 
  private:
   int fd_;
 };
 
+bool IsReadOnlyFile(const struct stat& st) {
+  // No write bit for anyone stands for the read-only attribute: refused for
+  // root as well.
+  return !S_ISDIR(st.st_mode) && (st.st_mode & 0222) == 0;
+}
+
 }  // namespace
+
+void RemovePendingTemporaries() {
+  for (PendingSlot& slot : gPending) {
+    if (slot.state.load() == 2) ::unlink(slot.path);
+  }
+}
 
 HostEnv::HostEnv(PathMapper mapper, std::string programHostPath, std::string tmpHostDir)
     : mapper_(std::move(mapper)),
@@ -441,26 +707,57 @@ std::optional<std::string> HostEnv::ToHost(const std::string& windowsPath) const
   return mapper_.ToHost(windowsPath, cwd_);
 }
 
-bool HostEnv::Access(const std::string& path, int mode) {
-  int how;
-  switch (mode) {
-    case 0:
-      how = F_OK;
-      break;
-    case 2:
-      how = W_OK;
-      break;
-    case 4:
-      how = R_OK;
-      break;
-    case 6:
-      how = R_OK | W_OK;
-      break;
-    default:
-      return false;
+bool HostEnv::Allow(std::string_view op, const std::string& hostPath) {
+  if (!hook_ || hook_(op, hostPath)) return true;
+  errno = EIO;
+  return false;
+}
+
+void HostEnv::RecordError(const std::string& hostPath, int code) {
+  lastError_.code = code;
+  lastError_.hostPath = hostPath;
+  lastError_.reason = std::strerror(code);
+}
+
+void HostEnv::RecordUnmapped(const std::string& windowsPath) {
+  lastError_ = HostError{};
+  lastError_.code = -1;
+  std::optional<WinPath> p = Resolve(windowsPath, cwd_);
+  if (!p) {
+    lastError_.reason = "not a path the host can map";
+  } else if (p->letter && !mapper_.Drive(p->letter)) {
+    lastError_.reason = std::string("drive ") + p->letter + ": is not mapped (see STMTLINK_DRIVES)";
+  } else if (!p->letter) {
+    lastError_.reason = "the share is not mapped (see STMTLINK_SHARES)";
+  } else {
+    lastError_.reason = "a name in the path has no host form";
   }
+}
+
+bool HostEnv::Access(const std::string& path, int mode) {
+  if (mode != 0 && mode != 2 && mode != 4 && mode != 6) return false;
   std::optional<std::string> host = ToHost(path);
-  return host && ::access(host->c_str(), how) == 0;
+  if (!host) {
+    RecordUnmapped(path);
+    return false;
+  }
+  struct stat st;
+  if (::stat(host->c_str(), &st) != 0) {
+    RecordError(*host, errno);
+    return false;
+  }
+  // A folder is never refused for writing by this test.
+  if (S_ISDIR(st.st_mode) || mode == 0) return true;
+  if ((mode & 2) && IsReadOnlyFile(st)) {
+    RecordError(*host, EACCES);
+    return false;
+  }
+  int how = ((mode & 4) ? R_OK : 0) | ((mode & 2) ? W_OK : 0);
+  if (::access(host->c_str(), how) != 0) {
+    RecordError(*host, errno);
+    return false;
+  }
+  return true;
 }
 
 bool HostEnv::IsDirectory(const std::string& path) {
@@ -494,12 +791,24 @@ DriveType HostEnv::GetDriveType(const std::string& root) {
 
 bool HostEnv::CreateDirectory(const std::string& path) {
   std::optional<std::string> host = ToHost(path);
-  return host && ::mkdir(host->c_str(), 0777) == 0;
+  if (!host) {
+    RecordUnmapped(path);
+    return false;
+  }
+  if (Allow("mkdir", *host) && ::mkdir(host->c_str(), 0777) == 0) return true;
+  RecordError(*host, errno);
+  return false;
 }
 
 bool HostEnv::RemoveDirectory(const std::string& path) {
   std::optional<std::string> host = ToHost(path);
-  return host && ::rmdir(host->c_str()) == 0;
+  if (!host) {
+    RecordUnmapped(path);
+    return false;
+  }
+  if (Allow("rmdir", *host) && ::rmdir(host->c_str()) == 0) return true;
+  RecordError(*host, errno);
+  return false;
 }
 
 std::optional<FileStatus> HostEnv::GetStatus(const std::string& path) {
@@ -514,7 +823,10 @@ std::optional<FileStatus> HostEnv::GetStatus(const std::string& path) {
 
 std::unique_ptr<File> HostEnv::Open(const std::string& path, OpenMode mode) {
   std::optional<std::string> host = ToHost(path);
-  if (!host) return nullptr;
+  if (!host) {
+    RecordUnmapped(path);
+    return nullptr;
+  }
   int flags = O_CLOEXEC;
   switch (mode) {
     case OpenMode::Read:
@@ -527,28 +839,167 @@ std::unique_ptr<File> HostEnv::Open(const std::string& path, OpenMode mode) {
       flags |= O_RDWR;
       break;
   }
+  struct stat st;
+  if (mode != OpenMode::Read && ::stat(host->c_str(), &st) == 0 && IsReadOnlyFile(st)) {
+    RecordError(*host, EACCES);
+    return nullptr;
+  }
+  if (!Allow("open", *host)) {
+    RecordError(*host, errno);
+    return nullptr;
+  }
   int fd;
   do {
     fd = ::open(host->c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return nullptr;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {  // a folder is not a file
-    ::close(fd);
+  if (fd < 0) {
+    RecordError(*host, errno);
     return nullptr;
   }
-  return std::make_unique<HostFile>(fd);
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {  // a folder is not a file
+    ::close(fd);
+    RecordError(*host, EISDIR);
+    return nullptr;
+  }
+  return std::make_unique<HostFile>(*this, fd, *host);
+}
+
+std::unique_ptr<ReplacingFile> HostEnv::CreateReplacing(const std::string& target) {
+  std::optional<std::string> host = ToHost(target);
+  if (!host) {
+    RecordUnmapped(target);
+    return nullptr;
+  }
+  if (host->size() > 1 && host->back() == '/') {  // "C:\name\" names no file
+    RecordError(*host, EISDIR);
+    return nullptr;
+  }
+  const std::string real = FollowLinks(*host);
+  std::optional<mode_t> keepMode;
+  struct stat st;
+  if (::stat(real.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      RecordError(real, EISDIR);
+      return nullptr;
+    }
+    if (IsReadOnlyFile(st) || ::access(real.c_str(), W_OK) != 0) {
+      RecordError(real, IsReadOnlyFile(st) ? EACCES : errno);  // EROFS, say
+      return nullptr;
+    }
+    keepMode = st.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    RecordError(real, errno);  // a name too long for the host, a file as a folder, ...
+    return nullptr;
+  }
+  const std::string folder = HostFolderOf(real);
+
+  // Temporaries of runs that died before they could remove them go now.
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    const long self = static_cast<long>(::getpid());
+    while (const dirent* entry = ::readdir(dir)) {
+      long owner = TemporaryOwner(entry->d_name);
+      if (owner <= 0 || owner == self) continue;
+      if (::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH) continue;
+      const std::string stale = folder + "/" + entry->d_name;
+      if (Allow("unlink", stale)) ::unlink(stale.c_str());
+    }
+    ::closedir(dir);
+  }
+
+  static std::atomic<unsigned> counter{0};
+  for (;;) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%ld-%u%s", kTempPrefix, static_cast<long>(::getpid()),
+                  counter.fetch_add(1), kTempSuffix);
+    const std::string temp = (folder == "/" ? std::string() : folder) + "/" + name;
+    if (!Allow("open", temp)) {
+      RecordError(temp, errno);
+      return nullptr;
+    }
+    int fd;
+    do {
+      fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keepMode ? 0600 : 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == EEXIST) continue;  // a leftover of a live run: the next name
+    if (fd < 0) {
+      RecordError(errno == ENOENT || errno == ENOTDIR ? folder : temp, errno);
+      return nullptr;
+    }
+    // Root replacing someone else's file leaves it theirs.
+    if (keepMode && ::geteuid() == 0) (void)!::fchown(fd, st.st_uid, st.st_gid);
+    return std::make_unique<HostReplacingFile>(*this, fd, temp, real, keepMode);
+  }
+}
+
+std::unique_ptr<FileLock> HostEnv::LockFile(const std::string& path, int waitMs) {
+  std::optional<std::string> host = ToHost(path);
+  if (!host) {
+    RecordUnmapped(path);
+    return nullptr;
+  }
+  const std::string lockPath = *host + ".lock";
+  if (!Allow("open", lockPath)) {
+    RecordError(lockPath, errno);
+    return nullptr;
+  }
+  // Read access is enough for the lock, so runs of other users share it.
+  int fd;
+  do {
+    fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    RecordError(lockPath, errno);
+    return nullptr;
+  }
+  auto lock = std::make_unique<HostFileLock>(fd);
+  if (!Allow("lock", lockPath)) {
+    RecordError(lockPath, errno);
+    return nullptr;
+  }
+  struct timespec start {};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return lock;
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      RecordError(lockPath, errno);
+      return nullptr;
+    }
+    struct timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    long elapsedMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (elapsedMs >= waitMs) {
+      RecordError(lockPath, EWOULDBLOCK);
+      lastError_.reason = "still locked by another run after " + std::to_string(waitMs) + " ms";
+      return nullptr;
+    }
+    struct timespec pause {
+      0, 10 * 1000 * 1000
+    };
+    ::nanosleep(&pause, nullptr);
+  }
 }
 
 bool HostEnv::DeleteFile(const std::string& path) {
   std::optional<std::string> host = ToHost(path);
-  return host && ::unlink(host->c_str()) == 0;
+  if (!host) {
+    RecordUnmapped(path);
+    return false;
+  }
+  if (Allow("unlink", *host) && ::unlink(host->c_str()) == 0) return true;
+  RecordError(*host, errno);
+  return false;
 }
 
 bool HostEnv::ReplaceFile(const std::string& from, const std::string& to) {
   std::optional<std::string> hostFrom = ToHost(from);
   std::optional<std::string> hostTo = ToHost(to);
-  return hostFrom && hostTo && ::rename(hostFrom->c_str(), hostTo->c_str()) == 0;
+  if (!hostFrom || !hostTo) {
+    RecordUnmapped(hostFrom ? to : from);
+    return false;
+  }
+  if (Allow("rename", *hostTo) && ::rename(hostFrom->c_str(), hostTo->c_str()) == 0) return true;
+  RecordError(*hostTo, errno);
+  return false;
 }
 
 std::string HostEnv::GetTempPath() {

@@ -1,6 +1,7 @@
 // Env on the Linux host: Windows-form CP932 paths are mapped onto host
 // folders through a drive map and a share map.
 #pragma once
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -62,15 +63,42 @@ class HostEnv : public Env {
   bool SetCurrentDirectory(const std::string& path) override;
   std::string GetModuleFileName() override;
   std::optional<std::string> WindowsFormOf(const std::string& hostPath) override;
+  std::optional<std::string> HostPathOf(const std::string& path) override { return ToHost(path); }
+  std::unique_ptr<ReplacingFile> CreateReplacing(const std::string& target) override;
+  std::unique_ptr<FileLock> LockFile(const std::string& path, int waitMs) override;
+  HostError LastError() override { return lastError_; }
+  void ClearError() override { lastError_ = HostError{}; }
 
   std::optional<std::string> ToHost(const std::string& windowsPath) const;
   const PathMapper& Mapper() const { return mapper_; }
 
+  // Consulted before every host operation that opens, writes, flushes,
+  // closes, renames, creates, removes, changes or locks something ("open",
+  // "write", "fsync", "close", "rename", "mkdir", "rmdir", "unlink",
+  // "chmod", "lock"), with the host path it touches. False makes that
+  // operation fail as an I/O error would.
+  using OperationHook = std::function<bool(std::string_view op, const std::string& hostPath)>;
+  void SetOperationHook(OperationHook hook) { hook_ = std::move(hook); }
+
+  // For the host's own files: the hook's verdict (errno set to EIO when it
+  // says no) and the record of a failure.
+  bool Allow(std::string_view op, const std::string& hostPath);
+  void RecordError(const std::string& hostPath, int code);
+
  private:
+  // Records why a Windows path has no host form.
+  void RecordUnmapped(const std::string& windowsPath);
+
   PathMapper mapper_;
   std::string programHostPath_;
   std::string tmpHostDir_;
   std::string cwd_;  // Windows form
+  OperationHook hook_;
+  HostError lastError_;
 };
+
+// Removes the temporary files of replacing files that this process still
+// holds (also run at exit and on SIGTERM, SIGINT and SIGHUP).
+void RemovePendingTemporaries();
 
 }  // namespace platform

@@ -129,11 +129,6 @@ bool IsDialogAction(const ScriptAction& a) {
   }
 }
 
-// The execute and cancel buttons that a waiting dialog is clicked on when
-// the script has no dialog action for it.
-constexpr int kExecuteId = 1002;
-constexpr int kCancelId = 1003;
-
 }  // namespace
 
 std::optional<std::vector<ScriptAction>> ParseScript(const std::string& utf8, std::string* error) {
@@ -141,15 +136,21 @@ std::optional<std::vector<ScriptAction>> ParseScript(const std::string& utf8, st
   std::string_view rest = utf8;
   if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);  // a UTF-8 byte order mark
   for (int number = 1; !rest.empty(); ++number) {
-    const std::size_t nl = rest.find('\n');
+    // A line ends in LF, CR LF or a lone CR.
+    const std::size_t nl = rest.find_first_of("\r\n");
     std::string_view line = rest.substr(0, nl);
-    rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (nl == std::string_view::npos) {
+      rest = std::string_view();
+    } else {
+      const bool crlf = rest[nl] == '\r' && nl + 1 < rest.size() && rest[nl + 1] == '\n';
+      rest.remove_prefix(nl + (crlf ? 2 : 1));
+    }
     const std::string_view lead = SkipBlanks(line);
     if (lead.empty() || lead.front() == '#') continue;
 
     ScriptAction a{};
     a.line = number;
+    a.source = std::string(line);
     const LineResult r = ParseLine(line, &a);
     if (r != LineResult::Ok) {
       if (error) {
@@ -166,11 +167,10 @@ std::optional<std::vector<ScriptAction>> ParseScript(const std::string& utf8, st
   return actions;
 }
 
-ScriptFrontEnd::ScriptFrontEnd(std::vector<ScriptAction> actions, Journal& journal, std::FILE* echo)
-    : actions_(actions.begin(), actions.end()), journal_(journal), echo_(echo) {}
+ScriptDriver::ScriptDriver(std::vector<ScriptAction> actions, std::FILE* warn)
+    : actions_(actions.begin(), actions.end()), warn_(warn) {}
 
-int ScriptFrontEnd::MessageBox(HWND owner, const std::string& text, const std::string& caption,
-                               unsigned type) {
+int ScriptDriver::Answer(unsigned type) {
   const bool yesNo = (type & 0x0Fu) == MB_YESNO;
   int answer = yesNo ? IDYES : IDOK;
   if (!actions_.empty() && actions_.front().kind == ScriptAction::Kind::Answer) {
@@ -178,63 +178,90 @@ int ScriptFrontEnd::MessageBox(HWND owner, const std::string& text, const std::s
     actions_.pop_front();
     // An answer the box has no button for counts as its default.
     if (yesNo && word == "no") answer = IDNO;
-  }
-  journal_.MsgBox(owner, caption, text, type, answer);
-  if (echo_) {
-    std::fprintf(echo_, "[%s] %s\n  -> %s\n", Cp932ToUtf8(caption).c_str(),
-                 Cp932ToUtf8(text).c_str(), AnswerName(answer));
-    std::fflush(echo_);
+    lastWasNo_ = word == "no";
   }
   return answer;
 }
 
-std::optional<std::string> ScriptFrontEnd::SaveFileDialog(const FileDialogArgs& args) {
+std::optional<std::string> ScriptDriver::File() {
   std::optional<std::string> result;
   if (!actions_.empty() && actions_.front().kind == ScriptAction::Kind::File) {
     if (!actions_.front().cancel) result = actions_.front().text;
     actions_.pop_front();
+    lastWasNo_ = false;
   }
-  journal_.FileDialog(args.title, args.folder, args.file, args.ext, args.filter, result);
   return result;
 }
 
-int ScriptFrontEnd::RunModal(Dialog& dialog) {
-  const int id = dialog.TemplateId();
-  dialog.AttachWindow(AllocateWindowHandle());
-  journal_.DialogOpen(id);
-  if (dialog.OnInitDialog() && !dialog.IsEnded()) dialog.SetInitialFocus();
+void ScriptDriver::BeginDialog() { defaultClicks_ = 0; }
 
-  // Default clicks given since the last dialog action taken from the script.
-  int defaultClicks = 0;
-  while (!dialog.IsEnded()) {
-    journal_.DialogWait(id, dialog.GetFocus(), dialog.Snapshot());
-    if (!actions_.empty() && IsDialogAction(actions_.front())) {
-      const ScriptAction a = std::move(actions_.front());
-      actions_.pop_front();
-      defaultClicks = 0;
-      Apply(dialog, a);
-    } else if (defaultClicks == 0) {
-      defaultClicks = 1;
-      dialog.UserClick(kExecuteId);
-    } else if (defaultClicks == 1) {
-      defaultClicks = 2;
-      dialog.UserClick(kCancelId);
-    } else {
-      // Neither execute nor cancel ends it: the script cannot go on, and the
-      // program reports that (Stuck()).
-      stuck_ = true;
-      dialog.EndDialog(kCancelId);
-    }
+std::optional<ScriptAction> ScriptDriver::NextDialogAction(const Dialog& dialog) {
+  if (!actions_.empty() && IsDialogAction(actions_.front())) {
+    ScriptAction a = std::move(actions_.front());
+    actions_.pop_front();
+    defaultClicks_ = 0;
+    lastWasNo_ = false;
+    WarnIgnored(dialog, a);
+    return a;
   }
-  journal_.DialogEnd(id, dialog.Result());
-  return dialog.Result();
+  // An explicit no (to the overwrite or folder question, say) is final: the
+  // default execute would only ask again and take the default yes.
+  if (lastWasNo_ && defaultClicks_ == 0) defaultClicks_ = 1;
+  ScriptAction click{};
+  click.kind = ScriptAction::Kind::Click;
+  if (defaultClicks_ == 0) {
+    defaultClicks_ = 1;
+    click.id = kScriptExecuteId;
+    return click;
+  }
+  if (defaultClicks_ == 1) {
+    defaultClicks_ = 2;
+    click.id = kScriptCancelId;
+    return click;
+  }
+  stuck_ = true;
+  return std::nullopt;
 }
 
-void ScriptFrontEnd::Apply(Dialog& dialog, const ScriptAction& a) {
-  if (a.kind != ScriptAction::Kind::Key && !dialog.HasControl(a.id) && echo_) {
-    std::fprintf(echo_, "answer script line %d: dialog %d has no control %d; ignored\n", a.line,
-                 dialog.TemplateId(), a.id);
+void ScriptDriver::WarnIgnored(const Dialog& dialog, const ScriptAction& a) {
+  if (!warn_ || a.kind == ScriptAction::Kind::Key) return;
+  const ControlState* c = nullptr;
+  for (const ControlState& s : dialog.Controls()) {
+    if (s.tmpl->id == a.id) c = &s;
   }
+  const char* verb = a.kind == ScriptAction::Kind::Set     ? "set"
+                     : a.kind == ScriptAction::Kind::Click ? "click"
+                                                           : "focus";
+  if (!c) {
+    std::fprintf(warn_, "answer script line %d: dialog %d has no control %d; ignored\n", a.line,
+                 dialog.TemplateId(), a.id);
+  } else if (a.kind == ScriptAction::Kind::Set && c->tmpl->kind != ControlKind::Edit) {
+    std::fprintf(warn_, "answer script line %d: control %d is not an edit; set ignored\n", a.line,
+                 a.id);
+  } else if (!c->enabled) {
+    std::fprintf(warn_, "answer script line %d: control %d is disabled; %s ignored\n", a.line, a.id,
+                 verb);
+  } else if (a.kind == ScriptAction::Kind::Set && a.text.size() > c->limit) {
+    const std::string kept(CutAtCharBoundary(a.text, c->limit));
+    std::fprintf(warn_,
+                 "answer script line %d: text cut to the %zu-byte limit of control %d: \"%s\"\n",
+                 a.line, c->limit, a.id, Cp932ToUtf8(kept).c_str());
+  } else {
+    return;
+  }
+  std::fflush(warn_);
+}
+
+void ScriptDriver::WarnUnused() {
+  if (!warn_) return;
+  for (const ScriptAction& a : actions_) {
+    std::fprintf(warn_, "answer script line %d: never used: %s\n", a.line,
+                 ValidUtf8(a.source).c_str());
+  }
+  std::fflush(warn_);
+}
+
+void ApplyToDialog(Dialog& dialog, const ScriptAction& a) {
   switch (a.kind) {
     case ScriptAction::Kind::Set:
       dialog.UserSetText(a.id, a.text);
@@ -253,7 +280,51 @@ void ScriptFrontEnd::Apply(Dialog& dialog, const ScriptAction& a) {
   }
 }
 
+void EchoMessageBox(std::FILE* out, const std::string& caption, const std::string& text,
+                    int answer) {
+  std::fprintf(out, "[%s] %s\n  -> %s\n", Cp932ToUtf8(caption).c_str(), Cp932ToUtf8(text).c_str(),
+               AnswerName(answer));
+  std::fflush(out);
+}
+
+ScriptFrontEnd::ScriptFrontEnd(std::vector<ScriptAction> actions, Journal& journal, std::FILE* echo)
+    : own_(std::make_unique<ScriptDriver>(std::move(actions), echo)),
+      driver_(*own_),
+      journal_(journal),
+      echo_(echo) {}
+
+ScriptFrontEnd::ScriptFrontEnd(ScriptDriver& driver, Journal& journal, std::FILE* echo)
+    : driver_(driver), journal_(journal), echo_(echo) {}
+
+int ScriptFrontEnd::MessageBox(HWND owner, const std::string& text, const std::string& caption,
+                               unsigned type) {
+  const int answer = driver_.Answer(type);
+  journal_.MsgBox(owner, caption, text, type, answer);
+  if (echo_) EchoMessageBox(echo_, caption, text, answer);
+  return answer;
+}
+
+std::optional<std::string> ScriptFrontEnd::SaveFileDialog(const FileDialogArgs& args) {
+  std::optional<std::string> result = driver_.File();
+  journal_.FileDialog(args.title, args.folder, args.file, args.ext, args.filter, result);
+  return result;
+}
+
+void ScriptFrontEnd::OpenModal(Dialog&) { driver_.BeginDialog(); }
+
+bool ScriptFrontEnd::NextUserAction(Dialog& dialog) {
+  if (std::optional<ScriptAction> a = driver_.NextDialogAction(dialog)) {
+    ApplyToDialog(dialog, *a);
+  } else {
+    // Neither execute nor cancel ends it: the script cannot go on, and the
+    // program reports that (Stuck()).
+    dialog.EndDialog(kScriptCancelId);
+  }
+  return true;
+}
+
 // Nothing to show without windows: the dialogs' state is the journal's.
+void ScriptFrontEnd::CloseModal(Dialog&) {}
 void ScriptFrontEnd::CreateModeless(Dialog&) {}
 void ScriptFrontEnd::Repaint(Dialog&) {}
 void ScriptFrontEnd::Destroy(Dialog&) {}

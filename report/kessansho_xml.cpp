@@ -34,19 +34,22 @@ void ClKessanshoXml::AdvanceTo(std::int16_t from, std::int16_t to) {
 
 int ClKessanshoXml::WriteReport(const char* path, std::int16_t functionId,
                                 const StDATAINFO* dataInfo) {
+  failureCause_.clear();
+  sectionFailure_.clear();
   platform::Env* env = platform::host().env;
   if (env == nullptr || path == nullptr || *path == '\0') return 0;
   const std::string target = path;
   // The document is written beside the target and put in its place only
   // when complete, so a failed run never leaves a half-written document
-  // where the last good one was.
-  const std::string temp = platform::TemporarySibling(*env, target);
+  // where the last good one was. A target that cannot be written (a folder,
+  // a read-only file) fails here, before anything is written.
+  fileError_ = platform::HostError{};
+  std::unique_ptr<platform::ReplacingFile> file = env->CreateReplacing(target);
+  if (!file) fileError_ = env->LastError();
   int result = 0;
-  bool opened = false;
   {
     ClXmlWriter writer;
-    if (writer.Open(env, temp.c_str()) == 0) {
-      opened = true;
+    if (writer.Attach(file.get(), path) == 0) {
       writer.WriteRaw(kDeclaration);
       writer.WriteStartTag(0, "REPORT");
       Tick();
@@ -62,12 +65,28 @@ int ClKessanshoXml::WriteReport(const char* path, std::int16_t functionId,
       }
       // Attempted on failure too; the document is complete only with it.
       if (!writer.WriteEndTag(0, "REPORT")) result = 0;
+      // Taken before any other host operation can overwrite the reason.
+      if (writer.HasFailed()) fileError_ = env->LastError();
       writer.Close();
-      if (writer.CloseFailed()) result = 0;
+      if (writer.CloseFailed()) {
+        result = 0;
+        fileError_ = env->LastError();
+      }
+      if (!writer.Refusal().empty()) {
+        // A refused text closes the file as a failed write does: no failure
+        // of the file itself.
+        fileError_ = platform::HostError{};
+        failureCause_ = "a text cannot be written as CP932 XML: " + writer.Refusal();
+      } else if (failureCause_.empty()) {
+        failureCause_ = sectionFailure_;
+      }
     }
   }
-  if (result == 1 && !env->ReplaceFile(temp, target)) result = 0;
-  if (result != 1 && (opened || env->GetStatus(temp))) env->DeleteFile(temp);
+  if (result == 1 && !file->Commit()) {
+    result = 0;
+    fileError_ = env->LastError();
+  }
+  // Without a Commit the file takes its temporary with it.
   return result;
 }
 
@@ -83,12 +102,21 @@ int ClKessanshoXml::WriteSystem(ClXmlWriter* writer, std::int16_t functionId) {
   Tick();
   ClSupportInf support;
   std::string value = support.GetProductName();
+  // Without its buffer the file was never read: the fallback names would
+  // stand in for a product the file may well name.
+  if (support.AllocationFailed()) {
+    failureCause_ = "SUPPORT.INF cannot be read: its buffer cannot be allocated";
+    return 0;
+  }
+  writer->SetSubject(value.empty() ? "" : "SUPPORT.INF product name");
   if (value.empty()) value = fallbackName_;
   if (!writer->WriteElement(2, "PROGRAMNAME", value.c_str())) return 0;
   Tick();
   value = support.GetProductVersion();
+  writer->SetSubject(value.empty() ? "" : "SUPPORT.INF product version");
   if (value.empty()) value = kFallbackVersion;
   if (!writer->WriteElement(2, "PROGRAMVER", value.c_str())) return 0;
+  writer->SetSubject("");
   Tick();
   if (!writer->WriteEndTag(1, "SYSTEM")) return 0;
   AdvanceTo(progressBase_, static_cast<std::int16_t>(progressBase_ + 100));
@@ -102,7 +130,9 @@ int ClKessanshoXml::WriteBasic(ClXmlWriter* writer, const StDATAINFO* dataInfo) 
                    strnlen(reinterpret_cast<const char*>(raw + StDATAINFO::kCompanyName),
                            StDATAINFO::kPeriodStart - StDATAINFO::kCompanyName));
   if (!writer->WriteStartTag(1, "BASIC")) return 0;
+  writer->SetSubject("company name");
   if (!writer->WriteElement(2, "KOMONSAKINAME", MakeCompanyName(name.c_str()))) return 0;
+  writer->SetSubject("");
   Tick();
   std::string date = std::to_string(rec::I32(raw, StDATAINFO::kPeriodStart));
   if (!writer->WriteElement(2, "JIGYOUNENDOFROM", date.c_str())) return 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/records.h"
+#include "platform/env.h"
 #include "report/notes_lines.h"
 #include "statements/progress_sink.h"
 #include "statements/statement_sections.h"
@@ -31,6 +32,12 @@ class ClKessanshoXml : public ClStatementSections {
   // a temporary file in the same folder and replaces the target only when it
   // is complete; on failure the target is as it was. 1 on success, else 0.
   int WriteReport(const char* path, std::int16_t functionId, const StDATAINFO* dataInfo);
+  // Why the last WriteReport could not open, write or put its file in place
+  // (the host's reason); empty when the file itself did not fail.
+  const platform::HostError& FileError() const { return fileError_; }
+  // Why the last WriteReport failed when the cause is the document's content
+  // or memory rather than the file (UTF-8, one line); empty otherwise.
+  const std::string& FailureCause() const { return failureCause_; }
 
   int WriteSystem(ClXmlWriter* writer, std::int16_t functionId);
   int WriteBasic(ClXmlWriter* writer, const StDATAINFO* dataInfo);
@@ -56,9 +63,11 @@ class ClKessanshoXml : public ClStatementSections {
   std::string fallbackName_ = "Ledgora２２";
   std::string connectedVersion_;
   std::string noteText_;  // reused for each Line text
+  platform::HostError fileError_;
   // While the notes list is written: the lines that hold "<ID>", in order, so
   // that each item's search passes over the items, not over every line.
   std::vector<std::size_t> idLines_;
   bool idLinesIndexed_ = false;
   std::size_t FindIdLine(const std::string& number, std::size_t from) const;
+  std::string failureCause_;
 };

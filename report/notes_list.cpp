@@ -327,6 +327,8 @@ void ClKessanshoXml::WriteNoteLines(long itemNumber, int depth, ClXmlWriter* wri
       rest.remove_prefix(close + 7);
     }
     noteText_.append(rest);
+    writer->SetSubject("note " + number + " line " + std::to_string(k - i - 4));
     if (!writer->WriteElement(depth, "Line", noteText_.c_str())) break;
   }
+  writer->SetSubject("");
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -51,8 +52,14 @@ int ClKessanshoSource::FetchSavedData(int kind, char** buffer, long* length) {
   if (buffer == nullptr) return 0;
   *buffer = nullptr;
   platform::Env* env = platform::host().env;
-  if (env != nullptr && !env->MayAllocate("ClSaveKessansho")) return 0;
-  auto* saved = new ClSaveKessansho();
+  ClSaveKessansho* saved = nullptr;
+  if (env == nullptr || env->MayAllocate("ClSaveKessansho"))
+    saved = new (std::nothrow) ClSaveKessansho();
+  if (saved == nullptr) {
+    notesAllocationFailed_ = true;
+    failureCause_ = "the saved notes cannot be read: ClSaveKessansho cannot be allocated";
+    return 0;
+  }
   delete saved_;
   saved_ = saved;
 
@@ -80,10 +87,7 @@ int ClKessanshoSource::FetchSavedData(int kind, char** buffer, long* length) {
   return 1;
 }
 
-int ClKessanshoSource::IsNotesInputMode() {
-  EngineText text;
-  if (!FetchSavedData(kKindNotesSettings, text.Slot(), nullptr)) return 0;
-  std::string_view t = text.View();
+int ClKessanshoSource::ParseNotesInputMode(std::string_view t) {
   std::size_t key = t.find("InputMode");
   if (key == std::string_view::npos) return 0;
   std::size_t eq = t.find('=', key + 1);
@@ -91,20 +95,13 @@ int ClKessanshoSource::IsNotesInputMode() {
   return EntryNumber(t, eq + 1) > 0 ? 1 : 0;
 }
 
-int ClKessanshoSource::IsNotesEnabled() {
-  EngineText text;
-  if (!FetchSavedData(kKindGeneral, text.Slot(), nullptr)) return 0;
-  std::string_view t = text.View();
+int ClKessanshoSource::ParseNotesEnabled(std::string_view t) {
   std::size_t key = t.find("Note=");
   if (key == std::string_view::npos || key + 5 >= t.size()) return 0;
   return EntryNumber(t, key + 5) > 0 ? 1 : 0;
 }
 
-void ClKessanshoSource::ReadNoteDisplayFlags(unsigned char* flags) {
-  if (flags == nullptr) return;
-  EngineText text;
-  if (!FetchSavedData(kKindNotesSettings, text.Slot(), nullptr) || text.Empty()) return;
-  std::string_view t = text.View();
+void ClKessanshoSource::ParseNoteDisplayFlags(std::string_view t, unsigned char* flags) {
   std::size_t from = 0;
   // In order of appearance, not by the number in the header.
   for (int count = 0; count < kNoteDisplayFlagCount; ++count) {
@@ -115,6 +112,25 @@ void ClKessanshoSource::ReadNoteDisplayFlags(unsigned char* flags) {
     flags[count] = static_cast<unsigned char>(EntryNumber(t, disp + 5) & 0xFF);
     from = disp + 5;
   }
+}
+
+int ClKessanshoSource::IsNotesInputMode() {
+  EngineText text;
+  if (!FetchSavedData(kKindNotesSettings, text.Slot(), nullptr)) return 0;
+  return ParseNotesInputMode(text.View());
+}
+
+int ClKessanshoSource::IsNotesEnabled() {
+  EngineText text;
+  if (!FetchSavedData(kKindGeneral, text.Slot(), nullptr)) return 0;
+  return ParseNotesEnabled(text.View());
+}
+
+void ClKessanshoSource::ReadNoteDisplayFlags(unsigned char* flags) {
+  if (flags == nullptr) return;
+  EngineText text;
+  if (!FetchSavedData(kKindNotesSettings, text.Slot(), nullptr) || text.Empty()) return;
+  ParseNoteDisplayFlags(text.View(), flags);
 }
 
 int ClKessanshoSource::ReadNotesText(std::string& text) {

@@ -1,7 +1,11 @@
 #include "report/xml_writer.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+
+#include "platform/cp932.h"
 
 namespace {
 constexpr std::size_t kLineReserve = 1024;
@@ -19,9 +23,21 @@ std::int16_t ClXmlWriter::Open(platform::Env* env, const char* path) {
   if (env == nullptr || path == nullptr) return -1;
   Close();
   closeFailed_ = false;
+  refusal_.clear();
   path_ = path;
-  file_ = env->Open(path_, platform::OpenMode::Write);
-  if (!file_) return -1;
+  owned_ = env->Open(path_, platform::OpenMode::Write);
+  if (!owned_) return -1;
+  file_ = owned_.get();
+  state_ = State::Open;
+  return 0;
+}
+
+std::int16_t ClXmlWriter::Attach(platform::File* file, const char* path) {
+  if (file == nullptr || path == nullptr) return -1;
+  Close();
+  closeFailed_ = false;
+  path_ = path;
+  file_ = file;
   state_ = State::Open;
   return 0;
 }
@@ -29,10 +45,17 @@ std::int16_t ClXmlWriter::Open(platform::Env* env, const char* path) {
 std::int16_t ClXmlWriter::Close() {
   if (file_) {
     if (state_ == State::Open) closeFailed_ = !file_->Close();
-    file_.reset();
+    file_ = nullptr;
+    owned_.reset();
   }
   state_ = State::Detached;
   return 0;
+}
+
+void ClXmlWriter::Fail() {
+  if (state_ != State::Open) return;
+  file_->Close();
+  state_ = State::Failed;
 }
 
 int ClXmlWriter::WriteBytes(const char* data, std::size_t size) {
@@ -40,11 +63,62 @@ int ClXmlWriter::WriteBytes(const char* data, std::size_t size) {
   if (!file_->Write(data, size)) {
     // A failed or short write ends the document: the file is closed and
     // every later write fails the same way.
-    file_->Close();
-    state_ = State::Failed;
+    Fail();
     return 0;
   }
   return 1;
+}
+
+std::size_t ClXmlWriter::FirstUnwritable(std::string_view text) {
+  std::size_t unreadable = platform::FirstUnreadable(text);
+  std::size_t end = unreadable == std::string_view::npos ? text.size() : unreadable;
+  // Control bytes are checked up to the first unreadable character only:
+  // past it the character boundaries are unknown.
+  for (std::size_t i = 0; i < end;) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 && c != '\t') return i;
+    i += platform::CharLength(text, i);
+  }
+  return unreadable;
+}
+
+bool ClXmlWriter::Writable(const char* name, const char* attr, const char* value) {
+  if (value == nullptr) return true;
+  const std::string_view text(value);
+  const std::size_t bad = FirstUnwritable(text);
+  if (bad == std::string_view::npos) return true;
+  // The whole value in hex (the first 64 bytes of a long one), the refused
+  // byte in brackets: enough to find it in the engine's data.
+  std::string refusal = name != nullptr ? name : "";
+  if (attr != nullptr) refusal.append(" attribute ").append(attr);
+  if (!subject_.empty()) refusal.append(" (").append(subject_).append(")");
+  refusal.append(": byte ").append(std::to_string(bad + 1)).append(" of ");
+  refusal.append(std::to_string(text.size())).append(" cannot be written (");
+  char piece[8];
+  constexpr std::size_t kShown = 64;
+  const std::size_t from = bad >= kShown ? bad - kShown / 2 : 0;
+  const std::size_t to = std::min(text.size(), from + kShown);
+  if (from > 0) refusal.append("... ");
+  for (std::size_t i = from; i < to; ++i) {
+    std::snprintf(piece, sizeof piece, i == bad ? "[%02X]" : "%02X",
+                  static_cast<unsigned>(static_cast<unsigned char>(text[i])));
+    if (i > from) refusal += ' ';
+    refusal += piece;
+  }
+  if (to < text.size()) refusal.append(" ...");
+  refusal += ')';
+  refusal_ = std::move(refusal);
+  // The document must not go on without the text, nor with it.
+  Fail();
+  return false;
+}
+
+bool ClXmlWriter::AttributesWritable(const char* name, const char* attr1, const char* value1,
+                                     const char* attr2, const char* value2) {
+  if (attr1 == nullptr || value1 == nullptr) return true;
+  if (!Writable(name, attr1, value1)) return false;
+  if (attr2 == nullptr || value2 == nullptr) return true;
+  return Writable(name, attr2, value2);
 }
 
 int ClXmlWriter::WriteRaw(const char* text) {
@@ -115,6 +189,7 @@ void ClXmlWriter::AppendAttributes(const char* attr1, const char* value1, const 
 
 int ClXmlWriter::WriteStartTag(int indent, const char* name, const char* attr1, const char* value1,
                                const char* attr2, const char* value2) {
+  if (!AttributesWritable(name, attr1, value1, attr2, value2)) return 0;
   BeginLine(indent);
   line_ += '<';
   if (name != nullptr) line_ += name;
@@ -133,6 +208,9 @@ int ClXmlWriter::WriteEndTag(int indent, const char* name) {
 
 int ClXmlWriter::WriteElement(int indent, const char* name, const char* text, const char* attr1,
                               const char* value1, const char* attr2, const char* value2) {
+  if (!AttributesWritable(name, attr1, value1, attr2, value2) || !Writable(name, nullptr, text)) {
+    return 0;
+  }
   BeginLine(indent);
   line_ += '<';
   if (name != nullptr) line_ += name;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/env.h"
 #include "statements/xml_lines.h"
@@ -20,6 +21,9 @@ class ClXmlWriter : public ClXmlLines {
   // truncated, not shared. 0 when open; -1 when env or path is null (nothing
   // is stored) or the file cannot be opened.
   std::int16_t Open(platform::Env* env, const char* path);
+  // Attaches a file the caller opened and keeps owning; `path` names it.
+  // 0 when attached; -1 when file or path is null.
+  std::int16_t Attach(platform::File* file, const char* path);
   // Writes the bytes of `text` without its zero. 1 when written; 0 when no
   // file is open or the write fails (the file is then closed for good).
   int WriteRaw(const char* text);
@@ -33,6 +37,17 @@ class ClXmlWriter : public ClXmlLines {
   // The escaped form of `text` (& > < " ' as entity references), in a buffer
   // of the writer that the next call overwrites. Any length.
   const char* Escape(const char* text);
+  // The offset of the first byte of `text` that a CP932 XML document cannot
+  // carry as it is: a control byte other than tab (XML has no place for most
+  // of them, and CR or LF would break the document's one-element lines), or
+  // a character without a CP932 reading. npos when every byte is fine.
+  static std::size_t FirstUnwritable(std::string_view text);
+  void SetSubject(std::string subject) override { subject_ = std::move(subject); }
+  // What the writer refused when a text could not be written (UTF-8, one
+  // line: element, attribute, subject and the bytes in hex); empty when
+  // nothing was refused. The file is then closed as after a failed write.
+  const std::string& Refusal() const { return refusal_; }
+
   // Closes and detaches the file. Always 0; harmless when repeated.
   std::int16_t Close();
 
@@ -53,8 +68,14 @@ class ClXmlWriter : public ClXmlLines {
                         const char* value2);
   void AppendEscaped(const char* text);
   int WriteBytes(const char* data, std::size_t size);
+  // False (and the writer failed) when a value cannot be written.
+  bool Writable(const char* name, const char* attr, const char* value);
+  bool AttributesWritable(const char* name, const char* attr1, const char* value1,
+                          const char* attr2, const char* value2);
+  void Fail();
 
-  std::unique_ptr<platform::File> file_;
+  std::unique_ptr<platform::File> owned_;  // when the writer opened it
+  platform::File* file_ = nullptr;
   std::string path_;
   State state_ = State::Detached;
   bool closeFailed_ = false;
@@ -63,4 +84,6 @@ class ClXmlWriter : public ClXmlLines {
   std::string line_;
   std::string escaped_;
   std::string work_;
+  std::string subject_;
+  std::string refusal_;
 };

@@ -65,7 +65,12 @@ ClKessanshoSource::~ClKessanshoSource() {
 }
 
 int ClKessanshoSource::Aggregate(int taxFlag, const StFINDINFO* window, const StDATAINFO* data) {
-  if (sums_ == nullptr || window == nullptr || data == nullptr) return 0;
+  failureCause_.clear();
+  auto fail = [this](std::string cause) {
+    failureCause_ = std::move(cause);
+    return 0;
+  };
+  if (sums_ == nullptr || window == nullptr || data == nullptr) return fail("nothing to aggregate");
   auto advance = [this](std::int16_t from, std::int16_t to) {
     if (progress_ != nullptr) progress_->AdvanceTo(from, to);
   };
@@ -76,12 +81,11 @@ int ClKessanshoSource::Aggregate(int taxFlag, const StFINDINFO* window, const St
     ClDataMgr* dataMgr = ClDataMgr::Inst();
     auto* setData = dynamic_cast<ClSetData*>(dataMgr->GetSetObject(5, 1));
     const StDATAINFO* selected = setData != nullptr ? setData->GetSelectedInfo() : nullptr;
-    if (selected == nullptr) return 0;
+    if (selected == nullptr) return fail("no data set is selected");
     const char* id = rec::Text(selected->raw, StDATAINFO::kDataId);
     const std::string dataId(id, strnlen(id, StDATAINFO::kDataNo - StDATAINFO::kDataId));
-    if (!MayAllocate("ClRuleKamoku")) return 0;
-    rule_ = new (std::nothrow) ClRuleKamoku();
-    if (rule_ == nullptr) return 0;
+    if (MayAllocate("ClRuleKamoku")) rule_ = new (std::nothrow) ClRuleKamoku();
+    if (rule_ == nullptr) return fail("ClRuleKamoku cannot be allocated");
     rule_->AttachSetMgr(dataMgr->GetSetMgr());
     rule_->SetCurDataID(dataId.c_str());
     rule_->AttachOptLink(ClLinkMgr::Inst()->GetOptLink());
@@ -94,12 +98,18 @@ int ClKessanshoSource::Aggregate(int taxFlag, const StFINDINFO* window, const St
   rule_->MoveReady(1, 0, 0, &find, nullptr, 0);
 
   unsigned long engineCount = 0;
-  if (rule_->GetSumCount(&engineCount) != 0) return 0;
+  if (const int e = rule_->GetSumCount(&engineCount); e != 0) {
+    return fail("the engine cannot count the accounts (GetSumCount error " + std::to_string(e) +
+                ")");
+  }
   const std::uint32_t count = static_cast<std::uint32_t>(engineCount);
 
   advance(300, 400);
 
-  if (rule_->SetMovePos(0) != 0) return 0;
+  if (const int e = rule_->SetMovePos(0); e != 0) {
+    return fail("the engine cannot start the account walk (SetMovePos error " + std::to_string(e) +
+                ")");
+  }
 
   const std::size_t debitOffset =
       taxFlag == 1 ? StKAMOKUSUMINFO::kDebit2 : StKAMOKUSUMINFO::kDebit1;
@@ -130,44 +140,51 @@ int ClKessanshoSource::Aggregate(int taxFlag, const StFINDINFO* window, const St
       if (r != 0) break;
 
       const std::uint32_t category = rec::U32(record.raw, StKAMOKUSUMINFO::kCategory);
+      auto overflow = [&]() {
+        return fail("a sum of account " +
+                    std::to_string(rec::I32(record.raw, StKAMOKUSUMINFO::kKey) / 10000) +
+                    " leaves the amount range");
+      };
       const bool debitSide = record.raw[StKAMOKUSUMINFO::kSide] == 1;
 
       ClAmount d0, c0;
       if ((category & kBalanceSheetBit) != 0) {
-        if (!SumSlots(record, debitOffset, creditOffset, 0, startIndex - 1, d0, c0)) return 0;
+        if (!SumSlots(record, debitOffset, creditOffset, 0, startIndex - 1, d0, c0))
+          return overflow();
       } else if (firstMonthsInOpening) {
-        if (!SumSlots(record, debitOffset, creditOffset, 0, 0, d0, c0)) return 0;
+        if (!SumSlots(record, debitOffset, creditOffset, 0, 0, d0, c0)) return overflow();
       }
       const std::optional<ClAmount> opening =
           debitSide ? ClAmount::Subtract(d0, c0) : ClAmount::Subtract(c0, d0);
-      if (!opening) return 0;
+      if (!opening) return overflow();
 
       ClAmount d1, c1;
-      if (!SumSlots(record, debitOffset, creditOffset, startIndex, endIndex, d1, c1)) return 0;
+      if (!SumSlots(record, debitOffset, creditOffset, startIndex, endIndex, d1, c1))
+        return overflow();
       if (join2 != 0 && value3 == 18 &&
           !SumSlots(record, debitOffset, creditOffset, 13, 13, d1, c1)) {
-        return 0;
+        return overflow();
       }
       if (extraPeriod == 1 && endIndex == 6 &&
           !SumSlots(record, debitOffset, creditOffset, 14, 14, d1, c1)) {
-        return 0;
+        return overflow();
       }
 
       // The one guarded sum: a closing beyond 10^14 yen is the overflow failure.
       const std::optional<ClAmount> grown = ClAmount::Add(*opening, debitSide ? d1 : c1);
-      if (!grown) return 0;
+      if (!grown) return overflow();
       const std::optional<ClAmount> closing = ClAmount::Subtract(*grown, debitSide ? c1 : d1);
-      if (!closing) return 0;
+      if (!closing) return overflow();
       const std::optional<ClAmount> movement = ClAmount::Subtract(*closing, *opening);
-      if (!movement) return 0;
+      if (!movement) return overflow();
 
       const auto kind =
           static_cast<std::int16_t>(static_cast<signed char>(record.raw[StKAMOKUSUMINFO::kKind]));
       if (kind == 1) continue;
 
-      if (!MayAllocate("AccountSum")) return 0;
-      std::unique_ptr<AccountSum> entry(new (std::nothrow) AccountSum());
-      if (!entry) return 0;
+      std::unique_ptr<AccountSum> entry;
+      if (MayAllocate("AccountSum")) entry.reset(new (std::nothrow) AccountSum());
+      if (!entry) return fail("AccountSum cannot be allocated");
       entry->key = rec::I32(record.raw, StKAMOKUSUMINFO::kKey);
       CopyName(entry->name, RecordText(record, StKAMOKUSUMINFO::kName,
                                        StKAMOKUSUMINFO::kName2 - StKAMOKUSUMINFO::kName));
@@ -181,11 +198,13 @@ int ClKessanshoSource::Aggregate(int taxFlag, const StFINDINFO* window, const St
       sums_->push_back(std::move(entry));
     }
   } catch (const std::bad_alloc&) {
-    return 0;
+    return fail("the account list cannot grow (out of memory)");
   }
 
   if (r == kMoveNextEnd) r = 0;
-  if (r != 0) return 0;
+  if (r != 0)
+    return fail("the engine cannot read the next account (MoveNext error " + std::to_string(r) +
+                ")");
 
   advance(400, 500);
   rule_->MoveFinish();

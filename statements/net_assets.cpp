@@ -78,6 +78,9 @@ int ClStatementSections::WriteStatementChangesNetAssets(ClXmlLines* w) {
         // Each account is cut to whole yen before it joins the item's sums.
         if (!AddYen(previous, copy->opening) || !AddYen(changes, copy->movement) ||
             !AddYen(current, copy->closing)) {
+          sectionFailure_ = "a sum of the net assets item " +
+                            platform::Cp932ToUtf8(item.accountList) +
+                            " leaves 64 bits at account " + std::to_string(copy->key / 10000);
           return 0;
         }
       }
@@ -87,7 +90,10 @@ int ClStatementSections::WriteStatementChangesNetAssets(ClXmlLines* w) {
     std::int64_t netIncome = 0;
     if (item.netIncome) {
       const AccountSum* entry = FindEntry(kNetIncome);
-      if (entry == nullptr) return 0;
+      if (entry == nullptr) {
+        sectionFailure_ = "the net income entry the retained earnings need is missing";
+        return 0;
+      }
       netIncome = WholeYen(entry->movement);
     }
 

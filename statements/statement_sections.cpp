@@ -48,6 +48,11 @@ std::string Label2(const AccountSum& entry) {
       std::string_view(entry.name2, strnlen(entry.name2, sizeof entry.name2)));
 }
 
+// Names the account a line is about, should its label be refused.
+std::string Subject(const AccountSum& entry) {
+  return "account " + std::to_string(entry.key / 10000);
+}
+
 std::string UnclassifiedWarning(const AccountSum& entry) {
   std::string text =
       "以下の科目は、正しい分類に出力することができません。\r\n"
@@ -112,7 +117,11 @@ int ClStatementSections::CollectByMask(std::uint32_t mask, AccountCopyList& list
   if (sums_ == nullptr) return 1;
   for (const auto& entry : *sums_) {
     if (!entry || (entry->category & mask) != mask || !Listed(*entry)) continue;
-    if (!AppendCopy(*entry, list)) return 0;
+    if (!AppendCopy(*entry, list)) {
+      sectionFailure_ =
+          "a copy of account " + std::to_string(entry->key / 10000) + " cannot be allocated";
+      return 0;
+    }
   }
   return 1;
 }
@@ -122,7 +131,11 @@ int ClStatementSections::CollectByCode(std::uint32_t code, AccountCopyList& list
   if (sums_ == nullptr) return 1;
   for (const auto& entry : *sums_) {
     if (!entry || entry->category != code || !Listed(*entry)) continue;
-    if (!AppendCopy(*entry, list)) return 0;
+    if (!AppendCopy(*entry, list)) {
+      sectionFailure_ =
+          "a copy of account " + std::to_string(entry->key / 10000) + " cannot be allocated";
+      return 0;
+    }
   }
   return 1;
 }
@@ -134,6 +147,7 @@ int ClStatementSections::WriteHeading(ClXmlLines* writer, std::uint32_t code, co
   if (entry == nullptr) return writer->WriteStartTag(indent, element);
   const std::string label = Label(*entry);
   const std::string amount = RenderYen(entry->closing);
+  writer->SetSubject(Subject(*entry));
   return writer->WriteStartTag(indent, element, "Label", label.c_str(), "Amount", amount.c_str());
 }
 
@@ -145,6 +159,7 @@ int ClStatementSections::WriteItems(ClXmlLines* writer, std::uint32_t mask, int 
     const std::string amount = RenderYen(copy->closing);
     if (amount.empty()) continue;
     const std::string label = Label(*copy);
+    writer->SetSubject(Subject(*copy));
     if (!writer->WriteElement(indent, "Item", amount.c_str(), "Label", label.c_str())) return 0;
   }
   return 1;
@@ -158,6 +173,7 @@ int ClStatementSections::WriteTotal(ClXmlLines* writer, std::uint32_t code, cons
   std::string label = Label2(*entry);
   if (label.empty()) label = Label(*entry);
   const std::string amount = RenderYen(entry->closing);
+  writer->SetSubject(Subject(*entry));
   return writer->WriteElement(indent, element, "", "Label", label.c_str(), "Amount",
                               amount.c_str());
 }
@@ -173,6 +189,7 @@ int ClStatementSections::WriteIncomeTaxItems(ClXmlLines* writer, int indent) {
     const std::string amount = RenderYen(copy->closing);
     if (amount.empty()) continue;
     const std::string label = Label(*copy);
+    writer->SetSubject(Subject(*copy));
     if (!writer->WriteElement(indent, "Item", amount.c_str(), "Label", label.c_str())) return 0;
   }
   return 1;
@@ -192,6 +209,7 @@ int ClStatementSections::WriteUnclassifiedNoncurrentItems(ClXmlLines* writer, in
                                         platform::MB_OK | platform::MB_ICONEXCLAMATION);
       }
       const std::string label = Label(*copy);
+      writer->SetSubject(Subject(*copy));
       if (!writer->WriteElement(indent, "Item", amount.c_str(), "Label", label.c_str())) return 0;
     }
   }

@@ -42,8 +42,12 @@ class ClStatementSections {
   static int StripMarks(const char* name, char* label, std::size_t length);
   // The label rule over a whole name, of any length ("" for an empty name).
   static std::string StripMarks(std::string_view name);
+  // Why the last section failed for a reason of its own (memory, a sum out
+  // of range, a missing entry), UTF-8; empty otherwise.
+  const std::string& SectionFailure() const { return sectionFailure_; }
 
  protected:
+  mutable std::string sectionFailure_;
   const AccountSumList* sums_ = nullptr;
   platform::HWND owner_ = 0;
   std::int16_t statementKind_ = 1;

@@ -14,7 +14,8 @@ deb=$(ls "$build"/stmtlink_*.deb)
 
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ $depends == *libsqlite3* ]] || fail "the package does not depend on SQLite: $depends"
-if dpkg-deb -c "$deb" | grep -q 'stmtlink-gui\.so'; then
+# The listing is read whole: grep -q would end the pipe early.
+if dpkg-deb -c "$deb" | grep 'stmtlink-gui\.so' >/dev/null; then
   [[ $depends == *libwx* ]] || fail "the window module is packaged without the toolkit: $depends"
   [[ $depends == *fonts-ipafont-gothic* ]] || fail "the window module is packaged without its font"
 fi
@@ -48,13 +49,30 @@ for edition in birch cedar maple; do
   head -n 1 "$work/$edition.xml" | grep -q '^<?xml version="1.0" encoding="Shift_JIS"?>' ||
     fail "$edition: no document"
 done
+# Started through its bin/ link, a program still finds its own folder.
+ledgora-launch --program "$usr/bin/stmtlink-birch" --db "$work/ledgora.db" -o "$work/linked.xml" \
+  >"$work/linked.out" 2>&1 || fail "bin/stmtlink-birch: $(cat "$work/linked.out")"
 ledgora-launch --db "$work/ledgora.db" --each "$work/year-end" >"$work/each.out" 2>&1 ||
   fail "ledgora-launch --each: $(cat "$work/each.out")"
 [ -f "$work/year-end/SMPL2024.xml" ] || fail "--each wrote no document"
+[ -f "$usr/share/man/man1/stmtlink-view.1" ] || fail "no manual page for stmtlink-view"
+status=0
+stmtlink-view --no-color "$work/birch.xml" >"$work/view.out" 2>&1 || status=$?
+[ "$status" -le 1 ] && grep -q . "$work/view.out" || fail "stmtlink-view: $(cat "$work/view.out")"
 selection() {
   python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute(
       "SELECT * FROM users ORDER BY rowid").fetchall())' "$1"
 }
 [ "$(selection "$work/ledgora.db")" = "$(selection "$usr/share/stmtlink/examples/ledgora.db")" ] ||
   fail "--each left the user's selection changed"
+# The windows, when packaged: the module beside the program's real folder
+# loads, and the dialogs come up in the Japanese Gothic font.
+if [ -f "$usr/lib/stmtlink/birch/stmtlink-gui.so" ] && command -v xvfb-run >/dev/null; then
+  printf 'set 1015 C:%s\\gui.xml\n' "${work//\//\\}" >"$work/gui-script.txt"
+  STMTLINK_UI=gui STMTLINK_UI_SCRIPT="$work/gui-script.txt" STMTLINK_ENGINE_DB="$work/ledgora.db" \
+    STMTLINK_GUI_DUMP="$work/layout.jsonl" xvfb-run -a stmtlink-birch >"$work/gui.out" 2>&1 ||
+    fail "stmtlink-birch through the windows: $(cat "$work/gui.out")"
+  [ -f "$work/gui.xml" ] || fail "no document through the windows"
+  grep -q '"font":"IPAPGothic"' "$work/layout.jsonl" || fail "the dialogs are not in IPA P Gothic"
+fi
 echo "check-package: $(basename "$deb") installs and runs (depends: $depends)"

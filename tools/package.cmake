@@ -12,8 +12,9 @@ foreach(edition birch cedar maple)
                 ${CMAKE_BINARY_DIR}/bin/stmtlink-${edition}.version
           DESTINATION ${folder})
   # The window front end is looked up beside the program's real path.
-  if(TARGET stmt_gui)
-    install(TARGETS stmt_gui LIBRARY DESTINATION ${folder})
+  if(TARGET stmtlink-gui)
+    install(TARGETS stmtlink-gui LIBRARY DESTINATION ${folder})
+    install(FILES ${CMAKE_SOURCE_DIR}/res/fonts/fonts.conf DESTINATION ${folder}/fonts)
   endif()
   install(CODE "
     set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
@@ -41,6 +42,9 @@ endif()
 install(FILES ${CMAKE_BINARY_DIR}/man/stmtlink-birch.1 ${CMAKE_BINARY_DIR}/man/stmtlink-cedar.1
               ${CMAKE_BINARY_DIR}/man/stmtlink-maple.1 ${CMAKE_SOURCE_DIR}/docs/man/ledgora-launch.1
         DESTINATION share/man/man1)
+if(TARGET stmtlink-view)
+  install(FILES ${CMAKE_SOURCE_DIR}/docs/man/stmtlink-view.1 DESTINATION share/man/man1)
+endif()
 # The sample company, to try the programs on.
 install(FILES ${CMAKE_BINARY_DIR}/bin/ledgora.db ${CMAKE_SOURCE_DIR}/examples/sample_company.sql
         DESTINATION share/stmtlink/examples)
@@ -63,7 +67,7 @@ set(CPACK_STRIP_FILES ON)
 # come from dpkg-shlibdeps; the font the windows are laid out with is no
 # library, so it is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-if(TARGET stmt_gui)
+if(TARGET stmtlink-gui)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")
 endif()
 include(CPack)

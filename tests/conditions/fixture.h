@@ -66,19 +66,16 @@ class TestFrontEnd : public platform::FrontEnd {
     return f;
   }
   // Runs the steps; a dialog still open when they are used up is left open
-  // (result -1) so that its state can be looked at.
-  int RunModal(platform::Dialog& dialog) override {
-    running = &dialog;
-    dialog.AttachWindow(platform::AllocateWindowHandle());
-    if (dialog.OnInitDialog() && !dialog.IsEnded()) dialog.SetInitialFocus();
-    while (!dialog.IsEnded() && !steps.empty()) {
-      auto step = std::move(steps.front());
-      steps.pop_front();
-      step(dialog);
-    }
-    running = nullptr;
-    return dialog.IsEnded() ? dialog.Result() : -1;
+  // (DoModal gives -1) so that its state can be looked at.
+  void OpenModal(platform::Dialog& dialog) override { running = &dialog; }
+  bool NextUserAction(platform::Dialog& dialog) override {
+    if (steps.empty()) return false;
+    auto step = std::move(steps.front());
+    steps.pop_front();
+    step(dialog);
+    return true;
   }
+  void CloseModal(platform::Dialog&) override { running = nullptr; }
   void CreateModeless(platform::Dialog&) override {}
   void Repaint(platform::Dialog&) override {}
   void Destroy(platform::Dialog&) override {}

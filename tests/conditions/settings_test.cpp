@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "conditions/cond_dlg.h"
 #include "fixture.h"
 
@@ -154,6 +156,14 @@ TEST_F(SettingsTest, LargeFilesLongKeysAndLines) {
             others + longUser + "/ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456:5/3/2/C:\\short.xml\n");
 }
 
+// The lock file stays beside the settings file: removing it could let two
+// runs lock different files of one name.
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+const std::vector<std::string> kSettingsAndLock = {"stmtlink-birch.env", "stmtlink-birch.env.lock"};
+
 TEST_F(SettingsTest, FailedReplaceKeepsTheOldFile) {
   auto dlg = Dlg("1", "D001");
   ASSERT_EQ(dlg->WriteSettings(4, 3, 1, "C:\\a.xml"), 1);
@@ -161,7 +171,7 @@ TEST_F(SettingsTest, FailedReplaceKeepsTheOldFile) {
   env_->FailReplace();
   EXPECT_EQ(dlg->WriteSettings(5, 6, 2, "C:\\b.xml"), 0);
   EXPECT_EQ(Settings(), before);
-  EXPECT_EQ(FilesIn("set"), std::vector<std::string>{"stmtlink-birch.env"});
+  EXPECT_EQ(Sorted(FilesIn("set")), kSettingsAndLock);
 }
 
 TEST_F(SettingsTest, FullDiskKeepsTheOldFile) {
@@ -171,7 +181,7 @@ TEST_F(SettingsTest, FullDiskKeepsTheOldFile) {
   env_->FailWritesAfterBytes(5);
   EXPECT_EQ(dlg->WriteSettings(5, 6, 2, "C:\\b.xml"), 0);
   EXPECT_EQ(Settings(), before);
-  EXPECT_EQ(FilesIn("set"), std::vector<std::string>{"stmtlink-birch.env"});
+  EXPECT_EQ(Sorted(FilesIn("set")), kSettingsAndLock);
 }
 
 TEST_F(SettingsTest, FolderThatCannotBeCreated) {

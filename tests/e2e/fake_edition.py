@@ -6,6 +6,7 @@ import os
 import signal
 import socket
 import sys
+import time
 
 handle, message, wparam = sys.argv[1].split(",")[:3]
 mode = os.environ["FAKE_CALLER"]
@@ -27,9 +28,12 @@ calls = {
     "enabled-midway": ["enable 0", "enable 1", "enable 0", "foreground", "enable 1", post,
                        "enable 1"],
     "killed": ["enable 0"],
+    "hangs": ["enable 0"],
 }[mode]
 for call in calls:
     send(call)
 if mode == "killed":
     os.kill(os.getpid(), signal.SIGKILL)
+if mode == "hangs":
+    time.sleep(120)
 sys.exit(0)

@@ -13,6 +13,9 @@ from pathlib import Path
 BIN = Path(os.environ.get("STMTLINK_BIN", Path(__file__).resolve().parents[2] / "build" / "bin"))
 ROOT = Path(__file__).resolve().parents[2]
 TOOLS = BIN.parent / "tools"
+# The front end the runs use: "script", or "gui" for the same runs through
+# the real windows (on a display, e.g. under xvfb-run).
+UI = os.environ.get("STMTLINK_E2E_UI", "script")
 
 
 def engine_schema():
@@ -95,7 +98,7 @@ class World:
             "STMTLINK_ENGINE_DB": str(self.db_path),
             "STMTLINK_PROGRAM_DIR": str(self.program),
             "STMTLINK_DRIVES": "C=fixed:" + str(self.c),
-            "STMTLINK_UI": "script",
+            "STMTLINK_UI": UI,
             "STMTLINK_JOURNAL": str(self.journal_path),
             "STMTLINK_WINDOWS": str(self.windows),
         }
@@ -103,7 +106,14 @@ class World:
         for k in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             if k in os.environ:
                 e[k] = os.environ[k]
+        for k in ("DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY"):
+            if UI == "gui" and k in os.environ:
+                e[k] = os.environ[k]
         e.update(self.env_extra)
+        # The windows wait for a person unless a script drives them; an empty
+        # script gives every default, as no script does without windows.
+        if script is None and UI == "gui":
+            script = ""
         if script is not None:
             p = self.root / "answers.txt"
             p.write_text(script, encoding="utf-8")

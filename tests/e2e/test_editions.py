@@ -19,6 +19,10 @@ class Editions(WorldTest):
             "stmtlink-birch.env": cp("u1/A0001:4/3/1/C:\\out\\e.xml\n"),
             "stmtlink-cedar.env": cp("u1/42/A0001:4/3/1/C:\\out\\e.xml\n"),
             "stmtlink-maple.env": cp("u1/A0001:4/3/1/C:\\out\\e.xml\n"),
+            # each edition's writes are serialised by a lock file of its own
+            "stmtlink-birch.env.lock": b"",
+            "stmtlink-cedar.env.lock": b"",
+            "stmtlink-maple.env.lock": b"",
         })
 
     def test_cedar_keys_never_match_the_other_editions_lines(self):

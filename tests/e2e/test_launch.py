@@ -3,8 +3,10 @@ callers, and a year-end run over every company of a database."""
 
 import os
 import re
+import signal
 import sqlite3
 import subprocess
+import time
 import unicodedata
 import unittest
 from pathlib import Path
@@ -239,6 +241,32 @@ class EveryCompany(WorldTest):
         self.assertTrue(p.out.endswith("\n2 of 4 documents written\n"))
         con = sqlite3.connect(self.w.db_path)
         self.assertEqual(con.execute("SELECT * FROM users").fetchall(), [("u1", 0, 1)])
+        con.close()
+
+    def test_a_stopped_launcher_puts_the_selection_back(self):
+        self.w.make_db(company_a.sql() + second_company("B0002", 2, "B商事") +
+                       "UPDATE users SET selected_second = 2;")
+        docs = self.w.out / "docs"
+        env = dict(os.environ, PATH=os.environ.get("PATH", "/usr/bin:/bin"),
+                   STMTLINK_ENGINE_DB=str(self.w.db_path), TMPDIR=str(self.w.root),
+                   FAKE_CALLER="hangs")
+        proc = subprocess.Popen([str(BIN / "ledgora-launch"), "--program", str(FAKE), "--each",
+                                 str(docs)], env=env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        # The first company's program has started once its log is there.
+        for _ in range(200):
+            if (docs / "A0001.log").exists():
+                break
+            time.sleep(0.05)
+        proc.send_signal(signal.SIGTERM)
+        out, err = proc.communicate(timeout=60)
+        self.assertEqual(proc.returncode, 1, out.decode() + err.decode())
+        self.assertIn("interrupted; the remaining data sets were not run", err.decode())
+        self.assertNotIn("[2/2]", out.decode())
+        self.assertIn("        interrupted\n", out.decode())
+        self.assertIn("the program was killed by SIGTERM", out.decode())
+        con = sqlite3.connect(self.w.db_path)
+        self.assertEqual(con.execute("SELECT * FROM users").fetchall(), [("u1", 0, 2)])
         con.close()
 
     def test_a_user_without_a_selection_is_left_without_one(self):

@@ -111,7 +111,7 @@ TEST_F(ReplacingTest, KeepsTheOldFileOnFailure) {
   }
   {
     FaultEnv env(host_);
-    env.FailOpenForWrite(".tmp");
+    env.FailOpenForWrite("s.env");  // the target's name stands for its replacing file
     EXPECT_FALSE(WriteFileReplacing(env, "C:\\s.env", "new content"));
   }
   EXPECT_EQ("old", ReadHostFile(tmp_ / "s.env"));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "ui_fixture.h"
 
 namespace uitest {
@@ -23,6 +26,39 @@ TEST_F(DialogRules, InitialFocusIsTheFirstEnabledTabStop) {
   d.OnInitDialog();
   EXPECT_EQ(d.GetFocus(), 101);
   EXPECT_EQ(host.journal.lines, std::vector<std::string>{"{\"ev\":\"focus\",\"id\":101}"});
+}
+
+// A window mirrors the model from what the dialog tells it changed: every
+// change, whether the system's code or the user made it, and nothing else.
+TEST_F(DialogRules, EveryChangeIsToldToTheListener) {
+  struct Recorder : DialogListener {
+    void DialogChanged(Dialog&, int id, DialogChange what) override { seen.push_back({id, what}); }
+    std::vector<std::pair<int, DialogChange>> seen;
+  } rec;
+  dlg.SetListener(&rec);
+  using C = DialogChange;
+  const std::vector<std::pair<int, C>> none;
+  struct Case {
+    std::function<void()> act;
+    std::vector<std::pair<int, C>> told;
+  } cases[] = {
+      {[&] { dlg.SetDlgItemText(10, "x"); }, {{10, C::Text}}},
+      {[&] { dlg.UserSetText(100, "12"); }, {{100, C::Text}}},
+      {[&] { dlg.UserSetText(10, "static"); }, none},
+      {[&] { dlg.EnableDlgItem(101, false); }, {{101, C::Enabled}}},
+      {[&] { dlg.UserClick(101); }, none},  // disabled: nothing happens
+      {[&] { dlg.UserClick(201); }, {{201, C::Focus}, {200, C::Checked}, {201, C::Checked}}},
+      {[&] { dlg.CheckRadioButton(200, 201, 200); }, {{200, C::Checked}, {201, C::Checked}}},
+      {[&] { dlg.SetSel(100, 0, -1); }, {{100, C::Selection}}},
+      {[&] { dlg.SetWindowText("T"); }, {{0, C::Caption}}},
+      {[&] { dlg.SetPos(999, 3); }, none},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    rec.seen.clear();
+    cases[i].act();
+    EXPECT_EQ(rec.seen, cases[i].told) << "case " << i;
+  }
+  dlg.SetListener(nullptr);
 }
 
 TEST_F(DialogRules, SetTextIsCutAtTheLimitAtACharacterBoundary) {

@@ -16,6 +16,17 @@ std::vector<ScriptAction> Parse(const std::string& script) {
   return actions ? *actions : std::vector<ScriptAction>{};
 }
 
+TEST(ParseScript, LinesEndInLfCrLfOrALoneCr) {
+  const auto a = Parse("set 100 a\rclick 1002\r\n\rkey Esc\n\nfocus 101");
+  ASSERT_EQ(a.size(), 4u);
+  EXPECT_EQ(a[0].text, "a");
+  EXPECT_EQ(a[1].id, 1002);
+  EXPECT_EQ(a[2].key, Key::Esc);
+  EXPECT_EQ(a[2].line, 4);
+  EXPECT_EQ(a[3].line, 6);
+  EXPECT_EQ(a[3].source, "focus 101");
+}
+
 TEST(ParseScript, EveryActionWithCommentsAndBlankLines) {
   const auto a =
       Parse(U8(u8"# conditions\n"
@@ -191,14 +202,74 @@ TEST(ScriptModal, ExecuteThatSucceedsEndsTheLoop) {
 
 TEST(ScriptModal, AScriptActionEarnsExecuteAnotherDefaultClick) {
   // The answers stay for the message boxes that the clicks bring.
-  UiHost host("click 1002\nanswer no\nanswer no\nset 101 x\n");
+  UiHost host("click 1002\nanswer yes\nanswer ok\nset 101 x\n");
   TestDlg dlg;
   EXPECT_EQ(dlg.DoModal(), 1003);
   // Script click, then (answer next, not a dialog action) the default click,
   // whose box takes the second answer; the set comes next, then 1002 again.
   EXPECT_EQ(dlg.commands, (std::vector<int>{1002, 1002, 1002, 1003}));
-  EXPECT_EQ(dlg.lastAnswer, IDYES);  // the third box found no answer
+  EXPECT_EQ(dlg.lastAnswer, IDYES);
   EXPECT_EQ(host.ui->PendingActions(), 0u);
+}
+
+TEST(ScriptModal, AnExplicitNoIsFinal) {
+  struct Case {
+    const char* script;
+    std::vector<int> commands;
+    std::size_t pending;
+  } cases[] = {
+      // No default execute after the no: it would ask again and take yes.
+      {"click 1002\nanswer no\n", {1002, 1003}, 0},
+      // A no that the default execute's box took: cancel comes next as usual.
+      {"answer no\n", {1002, 1003}, 0},
+      // A dialog action after the no earns execute its default click again.
+      {"click 1002\nanswer no\nset 101 x\n", {1002, 1002, 1003}, 0},
+  };
+  for (const Case& c : cases) {
+    UiHost host(c.script);
+    TestDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), 1003) << c.script;
+    EXPECT_EQ(dlg.commands, c.commands) << c.script;
+    EXPECT_EQ(host.ui->PendingActions(), c.pending) << c.script;
+    EXPECT_FALSE(host.ui->Stuck());
+  }
+}
+
+// The lines of a stream written so far.
+std::string Drain(std::FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string out;
+  char buf[512];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, f)) out.append(buf, n);
+  return out;
+}
+
+TEST(ScriptModal, IgnoredLinesAreReportedAndTheRunGoesOn) {
+  std::FILE* warn = std::tmpfile();
+  ASSERT_NE(warn, nullptr);
+  {
+    UiHost host(U8(u8"set 10 label\nset 101 off\nset 100 1234\nset 100 ab漢\nset 999 x\n"
+                   u8"click 101\nfocus 1003\nkey Esc\nanswer ok\nfile C:\\a.xml\n"),
+                warn);
+    TestDlg dlg;
+    dlg.EnableDlgItem(101, false);
+    dlg.LimitText(100, 3);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(dlg.GetDlgItemText(100), "ab");  // the last set; a character is never split
+    EXPECT_EQ(dlg.GetDlgItemText(101), "");
+    host.ui->Driver().WarnUnused();
+  }
+  EXPECT_EQ(Drain(warn),
+            "answer script line 1: control 10 is not an edit; set ignored\n"
+            "answer script line 2: control 101 is disabled; set ignored\n"
+            "answer script line 3: text cut to the 3-byte limit of control 100: \"123\"\n"
+            "answer script line 4: text cut to the 3-byte limit of control 100: \"ab\"\n"
+            "answer script line 5: dialog 130 has no control 999; ignored\n"
+            "answer script line 6: control 101 is disabled; click ignored\n"
+            "answer script line 9: never used: answer ok\n"
+            "answer script line 10: never used: file C:\\a.xml\n");
+  std::fclose(warn);
 }
 
 TEST(ScriptModal, ADialogThatCannotBeEndedIsStuck) {

@@ -118,11 +118,11 @@ class TestDlg : public Dialog {
 // script front end and a collecting journal.
 class UiHost {
  public:
-  explicit UiHost(const std::string& script = "") {
+  explicit UiHost(const std::string& script = "", std::FILE* echo = nullptr) {
     std::string error;
     auto actions = ParseScript(script, &error);
     if (!actions) throw std::runtime_error(error);
-    ui = std::make_unique<ScriptFrontEnd>(std::move(*actions), journal, nullptr);
+    ui = std::make_unique<ScriptFrontEnd>(std::move(*actions), journal, echo);
     Host h;
     h.ui = ui.get();
     h.journal = &journal;

@@ -196,8 +196,7 @@ TEST_F(WriteReportTest, FailuresKeepThePreviousDocumentAndLeaveNoTemporaryFile) 
        [&](platform::FaultEnv& f) { f.FailWritesAfterBytes(complete.size() - 40); }},
       {"REPORT end tag",
        [&](platform::FaultEnv& f) { f.FailWritesAfterBytes(complete.size() - 3); }},
-      {"temporary file cannot be opened",
-       [](platform::FaultEnv& f) { f.FailOpenForWrite(".tmp"); }},
+      {"document cannot be opened", [](platform::FaultEnv& f) { f.FailOpenForWrite("out.xml"); }},
       {"replace fails", [](platform::FaultEnv& f) { f.FailReplace(); }},
   };
   for (const Case& c : cases) {

@@ -106,4 +106,59 @@ TEST_F(XmlWriterTest, OpenAndDetachedStates) {
   EXPECT_EQ(writer_.WriteRaw("x"), 0);  // detached after Close
 }
 
+TEST_F(XmlWriterTest, TextsACp932XmlDocumentCannotCarry) {
+  const std::size_t npos = std::string_view::npos;
+  const struct {
+    std::string_view text;
+    std::size_t bad;
+  } kCases[] = {
+      {"plain\ttab", npos},
+      {"\x95\x5C\x83\x5C", npos},  // trail byte 0x5C is part of the character
+      {"\xB1\xDF", npos},          // half-width katakana
+      {"\x87\x40\xF0\x40", npos},  // a platform extension and a user-defined character
+      {"a\x7F", npos},             // XML carries DEL
+      {"ab\x01", 2},
+      {"a\nb", 1},
+      {"a\r", 1},
+      {"\x1F", 0},
+      {"\x82", 0},       // lone lead byte at the end
+      {"x\x82\x20", 1},  // lead byte before a byte that cannot trail
+      {"\x85\x40", 0},   // a pair the code page leaves unassigned
+      {"\x80", 0},       // single bytes without a reading
+      {"ok\xA0", 2},
+      {"\xFD", 0},
+      {"\x82\x01", 0},      // the broken pair comes first
+      {"\x82\xA0\x0A", 2},  // a control byte after a good pair
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(ClXmlWriter::FirstUnwritable(c.text), c.bad) << testing::PrintToString(c.text);
+  }
+}
+
+TEST_F(XmlWriterTest, ARefusedTextEndsTheDocumentAndIsNamed) {
+  OpenOut(env_.get());
+  EXPECT_EQ(writer_.WriteStartTag(0, "REPORT"), 1);
+  writer_.SetSubject("account 111");
+  EXPECT_EQ(writer_.WriteElement(1, "Item", "5", "Label",
+                                 "AB\x01"
+                                 "C"),
+            0);
+  EXPECT_EQ(writer_.Refusal(),
+            "Item attribute Label (account 111): byte 3 of 4 cannot be written (41 42 [01] 43)");
+  EXPECT_TRUE(writer_.HasFailed());
+  EXPECT_EQ(writer_.WriteEndTag(0, "REPORT"), 0);
+  EXPECT_EQ(Written(), "<REPORT>\r\n");  // nothing of the refused line
+
+  // A text without a subject is named by its element; a long value shows
+  // the bytes around the refused one.
+  OpenOut(env_.get());
+  EXPECT_TRUE(writer_.Refusal().empty());
+  writer_.SetSubject("");
+  const std::string longText = std::string(100, 'a') + '\x82';
+  EXPECT_EQ(writer_.WriteElement(1, "Line", longText.c_str()), 0);
+  std::string shown = "... ";
+  for (int i = 0; i < 32; ++i) shown += "61 ";
+  EXPECT_EQ(writer_.Refusal(), "Line: byte 101 of 101 cannot be written (" + shown + "[82])");
+}
+
 }  // namespace

@@ -101,6 +101,31 @@ TEST(NetAssets, CompanyWithReservesRetainedEarningsAndNetIncome) {
                 .str()));
 }
 
+TEST(NetAssets, AnItemClosedToZeroKeepsItsOpeningAndChangeButNoClosing) {
+  // Capital and treasury stock both run down to nothing during the period:
+  // the items stay (their opening and change are not zero) and leave out
+  // only the closing balance, which is.
+  const auto w = Write({
+      {1, "資本金", "", kCapital, 0, Yen(1000), 0},
+      {2, "自己株式", "", kTreasury, 0, Yen(30), 0},
+  });
+  EXPECT_EQ(w.result, 1);
+  auto closedItem = [](const std::string& list, const std::string& previous,
+                       const std::string& change) {
+    return Doc()
+        .L(3, "<ChangesNetAssetsItem>")
+        .L(4, "<AccountList>" + list + "</AccountList>")
+        .L(4, "<BalanceEndPreviousPeriod>" + previous + "</BalanceEndPreviousPeriod>")
+        .L(4, "<ChangesItemsDuringPeriod>")
+        .L(5, "<TotalChangesItemsDuringPeriod>" + change + "</TotalChangesItemsDuringPeriod>")
+        .L(4, "</ChangesItemsDuringPeriod>")
+        .L(3, "</ChangesNetAssetsItem>")
+        .str();
+  };
+  EXPECT_EQ(w.text,
+            Frame(closedItem("資本金", "1000", "-1000") + closedItem("自己株式", "30", "-30")));
+}
+
 TEST(NetAssets, WithoutEquityAccountsOnlySelectIsWrittenWhateverTheKind) {
   for (std::int16_t kind : {1, 2}) {
     const auto w = Write({{1, "売上高", "", 0x40888000, 0, 0, Yen(10)}}, kind);

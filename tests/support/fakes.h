@@ -30,7 +30,9 @@ class RecordingFrontEnd : public platform::FrontEnd {
   std::optional<std::string> SaveFileDialog(const platform::FileDialogArgs&) override {
     return std::nullopt;
   }
-  int RunModal(platform::Dialog&) override { return 0; }
+  void OpenModal(platform::Dialog&) override {}
+  bool NextUserAction(platform::Dialog&) override { return false; }
+  void CloseModal(platform::Dialog&) override {}
   void CreateModeless(platform::Dialog&) override {}
   void Repaint(platform::Dialog&) override {}
   void Destroy(platform::Dialog&) override {}

@@ -239,7 +239,8 @@ class Viewer(WorldTest):
     @unittest.skipIf(CHROMIUM is None, "chromium is not installed: the page is not checked in a "
                                        "browser")
     def test_html_page_in_a_browser(self):
-        doc = self.document(company_a.sql() + test_notes.notes_sql())
+        doc = self.document(company_a.sql(mfg=1, extra_rows=company_a.COST_ACCOUNTS) +
+                            test_notes.notes_sql())
         page = self.w.root / "view.html"
         status, out, _ = view("--html", page, doc)
         self.assertEqual((status, out), (1, ""))
@@ -257,7 +258,7 @@ class Viewer(WorldTest):
         for row in (["現金", "130,000"], ["買掛金", "△100,000"], ["未払金<&>", "300,000"],
                     ["自己株式", "△30,000"], ["資産の部合計", "5,000,000"],
                     ["負債及び純資産合計", "5,000,000"], ["売上総利益", "500,000"],
-                    ["当期純利益", "200,000"],
+                    ["当期純利益", "200,000"], ["外注費", "50,000"], ["当期総製造費用", "650,000"],
                     ["繰越利益剰余金", "3,000,000", "200,000", "3,200,000"]):
             self.assertIn(row, rows)
         dom = p.stdout.decode("utf-8")

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,7 +17,7 @@
 
 namespace launch {
 
-volatile int g_interrupted = 0;
+volatile std::sig_atomic_t g_interrupted = 0;
 
 namespace {
 
@@ -202,8 +203,14 @@ LaunchOutcome Launch(const LaunchRequest& r) {
   }
 
   bool disabled = false;
+  bool forwarded = false;
   int wstatus = 0;
   for (;;) {
+    // A signal sent to the launcher alone reaches the program too.
+    if (g_interrupted && !forwarded) {
+      ::kill(pid, static_cast<int>(g_interrupted));
+      forwarded = true;
+    }
     pollfd p{fd, POLLIN, 0};
     ::poll(&p, 1, 100);
     Drain(fd, out.events, r.report, disabled);

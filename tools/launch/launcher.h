@@ -1,6 +1,7 @@
 // Plays the caller: opens a caller window, starts a program with the
 // caller's command line, collects what the window sees and judges it.
 #pragma once
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -47,8 +48,9 @@ std::int16_t StoredWParam(std::int64_t wparam);
 
 LaunchOutcome Launch(const LaunchRequest& request);
 
-// Set from a signal handler: the user asked the launcher to stop.
-extern volatile int g_interrupted;
+// Set from a signal handler to the signal that asked the launcher to stop;
+// a running program gets the same signal.
+extern volatile std::sig_atomic_t g_interrupted;
 
 // The messages of the journal lines from `offset` on (msgbox events only).
 std::vector<MessageBox> ReadMessageBoxes(const std::string& journalPath, std::uint64_t offset);

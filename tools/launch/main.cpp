@@ -259,7 +259,7 @@ std::string JournalPath(const Options& o) {
   return Getenv("STMTLINK_JOURNAL");
 }
 
-void OnSignal(int) { g_interrupted = 1; }
+void OnSignal(int sig) { g_interrupted = sig; }
 
 // The current user's selection, switched for a run and put back afterwards
 // whatever happens to the run.
@@ -328,8 +328,13 @@ int RunOne(const Options& o, const std::string& program) {
       }
     if (!chosen) SetupError("engine database " + db + " has no data set " + o.company);
     guard.emplace(*store, *found);
-    if (!guard->Select(chosen->dataNo, &error))
+    // Ctrl-C ends the program; the launcher lives on to put the selection back.
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    if (!guard->Select(chosen->dataNo, &error)) {
+      guard->Restore();
       SetupError("engine database " + db + ": cannot select " + o.company + ": " + error);
+    }
   }
 
   std::printf("%s %s\n", program.c_str(),
@@ -354,6 +359,7 @@ int RunOne(const Options& o, const std::string& program) {
 }
 
 std::string ResultWord(const LaunchOutcome& out) {
+  if (out.end.signaled && g_interrupted) return "interrupted";
   switch (out.verdict.status) {
     case 0:
       return "written";
@@ -378,6 +384,10 @@ int RunEach(const Options& o, const std::string& program) {
   if (ec || !fs::is_directory(o.each))
     SetupError("cannot make the folder " + o.each + ": " + ec.message());
   const fs::path folder = fs::absolute(o.each).lexically_normal();
+  // Checked before any selection changes: names made from data IDs map
+  // wherever their folder does.
+  std::string windowsFolder = WindowsFormOf(folder.string(), drives);
+  if (windowsFolder.back() != '\\') windowsFolder += '\\';
 
   auto store = OpenStore(db);
   std::string error;
@@ -405,7 +415,6 @@ int RunEach(const Options& o, const std::string& program) {
     const std::string stem = SafeFileStem(d.dataId);
     const std::string name = DistinctFileName(stem, ".xml", taken);
     const std::string base = name.substr(0, name.size() - 4);
-    taken.insert(base + ".log");
     const fs::path document = folder / name;
     std::printf("[%zu/%zu] %s %s\n", i + 1, n, d.dataId.c_str(), d.companyName.c_str());
     std::fflush(stdout);
@@ -433,11 +442,17 @@ int RunEach(const Options& o, const std::string& program) {
     r.wparam = o.wparam;
     r.journalPath = journal;
     r.logPath = (folder / (base + ".log")).string();
-    r.outputPath = WindowsFormOf(document.string(), drives);
-    if (!guard.Select(d.dataNo, &error))
+    r.outputPath = windowsFolder + name;
+    // The selection goes back before the launcher gives up.
+    if (!guard.Select(d.dataNo, &error)) {
+      guard.Restore();
       SetupError("engine database " + db + ": cannot select " + d.dataId + ": " + error);
+    }
     LaunchOutcome out = Launch(r);
-    if (!out.error.empty()) SetupError(out.error);
+    if (!out.error.empty()) {
+      guard.Restore();
+      SetupError(out.error);
+    }
     const bool written = out.verdict.status == 0;
     allWritten = allWritten && written;
     std::vector<std::string> warnings = WarningsShown(out.messageBoxes);

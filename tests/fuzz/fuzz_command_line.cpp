@@ -1,0 +1,15 @@
+// The caller's command line: HWND,MSG,WPARAM,OUTPUT-PATH.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "app/link_app.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  ClLinkApp app;
+  const int linked = app.ParseCallerLink(text);
+  // An accepted line keeps everything after its third comma as the path.
+  if (linked == 1 && app.CallerOutputPath().size() >= text.size()) __builtin_trap();
+  return 0;
+}
