@@ -2,13 +2,12 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <set>
 #include <string_view>
 
@@ -21,7 +20,8 @@ namespace {
 
 // The engine's tables, one statement each. A database file made from the same
 // schema is accepted as it stands; a table it lacks is created empty in the
-// connection's temporary schema, so the file itself is never written.
+// connection's temporary schema, so the file itself is never written. Only
+// data_sets must be there: without it the file is no engine database.
 struct TableSql {
   const char* name;
   const char* sql;
