@@ -120,18 +120,7 @@ std::string RenderHtml(const Document& doc, const std::vector<Warning>& warnings
   out += "</ul></section>\n";
   if (doc.balance_sheet) {
     std::vector<Row> left, right;
-    Yen right_sum = 0;
-    for (const Section& s : doc.balance_sheet->sections) {
-      bool liab = s.element == "Liabilities" || s.element == "NetAssets";
-      AppendRows(s, 0, liab ? right : left);
-      if (liab) right_sum += s.value();
-    }
-    Row r;
-    r.kind = Row::kTotal;
-    r.label = "負債及び純資産合計";
-    r.has_amount = true;
-    r.amount = right_sum;
-    right.push_back(r);
+    BalanceSheetSides(*doc.balance_sheet, left, right);
     out += "<section class=\"statement\" id=\"balance-sheet\"><h2>" +
            StatementTitle("BalanceSheet", doc) + "</h2>\n<div class=\"bs\"><div>\n";
     Rows(out, left);

@@ -30,6 +30,9 @@ struct Row {
 
 // The lines of one part of a statement (a top-level heading or total line).
 void AppendRows(const Section& s, int depth, std::vector<Row>& out);
+// The balance sheet's two sides: assets on the left; liabilities and net
+// assets on the right, closed by their total when either is there.
+void BalanceSheetSides(const Section& bs, std::vector<Row>& left, std::vector<Row>& right);
 
 std::string StatementTitle(const std::string& element, const Document& doc);
 std::string FormatDate(int yyyymmdd);

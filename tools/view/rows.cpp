@@ -4,6 +4,27 @@
 
 namespace view {
 
+void BalanceSheetSides(const Section& bs, std::vector<Row>& left, std::vector<Row>& right) {
+  Yen right_sum = 0;
+  bool right_has = false;
+  for (const Section& s : bs.sections) {
+    bool liab = s.element == "Liabilities" || s.element == "NetAssets";
+    AppendRows(s, 0, liab ? right : left);
+    if (liab) {
+      right_sum += s.value();
+      right_has = true;
+    }
+  }
+  if (right_has) {
+    Row r;
+    r.kind = Row::kTotal;
+    r.label = "負債及び純資産合計";
+    r.has_amount = true;
+    r.amount = right_sum;
+    right.push_back(r);
+  }
+}
+
 void AppendRows(const Section& s, int depth, std::vector<Row>& out) {
   Row head;
   head.depth = depth;

@@ -121,24 +121,7 @@ void BalanceSheet(std::string& out, const Document& doc, const Section& bs, cons
                   const Style& st) {
   Title(out, StatementTitle("BalanceSheet", doc), st);
   std::vector<Row> left, right;
-  Yen right_sum = 0;
-  bool right_has = false;
-  for (const Section& s : bs.sections) {
-    bool liab = s.element == "Liabilities" || s.element == "NetAssets";
-    AppendRows(s, 0, liab ? right : left);
-    if (liab) {
-      right_sum += s.value();
-      right_has = true;
-    }
-  }
-  if (right_has) {
-    Row r;
-    r.kind = Row::kTotal;
-    r.label = "負債及び純資産合計";
-    r.has_amount = true;
-    r.amount = right_sum;
-    right.push_back(r);
-  }
+  BalanceSheetSides(bs, left, right);
   Block l = Layout(left, st), r = Layout(right, st);
   if (l.width + 4 + r.width <= o.width) {
     std::size_t n = std::max(l.lines.size(), r.lines.size());
