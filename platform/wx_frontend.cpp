@@ -944,6 +944,9 @@ extern "C" __attribute__((visibility("default"))) platform::FrontEnd* stmtlink_g
       setenv("FONTCONFIG_FILE", fonts.c_str(), 1);
     }
   }
+  // The dialogs draw nothing through OpenGL; probing it at start-up loads a
+  // whole GL stack and costs more than the rest of the toolkit's start.
+  if (!std::getenv("GDK_GL")) setenv("GDK_GL", "disable", 1);
   // Toolkit self-checks go to stderr; a window of their own would stop an
   // unattended run.
   wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond,
