@@ -73,10 +73,13 @@ TEST(DialogMnemonics, ButtonsAreClickedLabelsSendTheFocusOn) {
     std::vector<int> commands;
     int checked;  // the radio button checked afterwards, 0 for none
   } cases[] = {
-      {'n', true, 100, {}, 0},   {'X', true, 102, {}, 0},  // the next enabled control; after a
-                                                           // double-byte character
-      {'b', false, 0, {}, 0},                              // "&&" is a literal ampersand
-      {'m', true, 201, {}, 201}, {'r', true, 1002, {1002}, 0}, {'g', false, 0, {}, 0},  // disabled
+      {'n', true, 100, {}, 0},
+      {'X', true, 102, {}, 0},  // the next enabled control; after a
+                                // double-byte character
+      {'b', false, 0, {}, 0},   // "&&" is a literal ampersand
+      {'m', true, 201, {}, 201},
+      {'r', true, 1002, {1002}, 0},
+      {'g', false, 0, {}, 0},  // disabled
       {'q', false, 0, {}, 0},
   };
   UiHost host;
