@@ -101,13 +101,9 @@ int ClKessanshoXml::WriteSystem(ClXmlWriter* writer, std::int16_t functionId) {
   if (!writer->WriteElement(2, "CONNECTEDPROGRAMVER", connectedVersion_.c_str())) return 0;
   Tick();
   ClSupportInf support;
+  // Without its buffer the user is told at each lookup and the fallback
+  // names stand, as for a missing file.
   std::string value = support.GetProductName();
-  // Without its buffer the file was never read: the fallback names would
-  // stand in for a product the file may well name.
-  if (support.AllocationFailed()) {
-    failureCause_ = "SUPPORT.INF cannot be read: its buffer cannot be allocated";
-    return 0;
-  }
   writer->SetSubject(value.empty() ? "" : "SUPPORT.INF product name");
   if (value.empty()) value = fallbackName_;
   if (!writer->WriteElement(2, "PROGRAMNAME", value.c_str())) return 0;

@@ -42,7 +42,6 @@ int ClSupportInf::Load() {
   if (env != nullptr && env->MayAllocate("SupportInf")) {
     data_.reset(new (std::nothrow) unsigned char[kBufferSize]);
   }
-  allocationFailed_ = !data_;
   if (!data_) {
     if (platform::host().ui != nullptr) {
       platform::host().ui->MessageBox(0, "ﾒﾓﾘが不足しています。", AppTitle(),

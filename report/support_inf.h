@@ -23,8 +23,6 @@ class ClSupportInf {
   // Reads the file on the first call after a successful allocation. 1 when
   // the buffer holds the file's content, else 0.
   int Load();
-  // True when the last Load could not allocate its buffer.
-  bool AllocationFailed() const { return allocationFailed_; }
 
  private:
   const char* Lookup(const char* key, std::string& value);
@@ -34,7 +32,6 @@ class ClSupportInf {
   std::unique_ptr<unsigned char[]> data_;  // kBufferSize bytes once allocated
   std::size_t contentSize_ = 0;            // bytes the file filled
   bool loaded_ = false;
-  bool allocationFailed_ = false;
   std::string folder_;  // empty: the current directory
   std::string name_;
   std::string version_;

@@ -74,9 +74,6 @@ class UnwritableTexts(WorldTest):
             ("ClSaveKessansho", [WRITE_FAILED],
              "the document was not written: the saved notes cannot be read:"
              " ClSaveKessansho cannot be allocated"),
-            ("SupportInf", ["ﾒﾓﾘが不足しています。", WRITE_FAILED],
-             "the document was not written: SUPPORT.INF cannot be read:"
-             " its buffer cannot be allocated"),
         ]
         for name, boxes, detail in cases:
             with self.subTest(name):
@@ -84,6 +81,18 @@ class UnwritableTexts(WorldTest):
                                      env={"STMTLINK_FAULTS": "alloc=" + name})
                 self.assertEqual([t for t, _ in r.msgboxes()][-len(boxes):], boxes)
                 self.assertIn("stmtlink-birch: " + detail + "\n", r.stderr)
+
+
+    def test_support_inf_without_memory_writes_the_fallback_names(self):
+        # The user is told at each of the two lookups; the names stand in as
+        # for a missing file, and the run goes on.
+        self.w.make_db(company_a.sql())
+        r = self.w.run(script=SCRIPT, env={"STMTLINK_FAULTS": "alloc=SupportInf"})
+        self.assertEqual(r.status, 0, r.stderr)
+        memory = "ﾒﾓﾘが不足しています。"
+        self.assertEqual([t for t, _ in r.msgboxes() if t == memory], [memory, memory])
+        self.assertEqual((self.w.out / "report.xml").read_bytes(),
+                         company_a.document(kind=2, pname="Ledgora２２", pver="22.03.0X"))
 
 
 class CausesOnStderr(WorldTest):
