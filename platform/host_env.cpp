@@ -789,26 +789,24 @@ DriveType HostEnv::GetDriveType(const std::string& root) {
   return d->type;
 }
 
-bool HostEnv::CreateDirectory(const std::string& path) {
+bool HostEnv::CallOnHostPath(const std::string& path, std::string_view op,
+                             int (*call)(const char*)) {
   std::optional<std::string> host = ToHost(path);
   if (!host) {
     RecordUnmapped(path);
     return false;
   }
-  if (Allow("mkdir", *host) && ::mkdir(host->c_str(), 0777) == 0) return true;
+  if (Allow(op, *host) && call(host->c_str()) == 0) return true;
   RecordError(*host, errno);
   return false;
 }
 
+bool HostEnv::CreateDirectory(const std::string& path) {
+  return CallOnHostPath(path, "mkdir", [](const char* p) { return ::mkdir(p, 0777); });
+}
+
 bool HostEnv::RemoveDirectory(const std::string& path) {
-  std::optional<std::string> host = ToHost(path);
-  if (!host) {
-    RecordUnmapped(path);
-    return false;
-  }
-  if (Allow("rmdir", *host) && ::rmdir(host->c_str()) == 0) return true;
-  RecordError(*host, errno);
-  return false;
+  return CallOnHostPath(path, "rmdir", ::rmdir);
 }
 
 std::optional<FileStatus> HostEnv::GetStatus(const std::string& path) {
@@ -980,14 +978,7 @@ std::unique_ptr<FileLock> HostEnv::LockFile(const std::string& path, int waitMs)
 }
 
 bool HostEnv::DeleteFile(const std::string& path) {
-  std::optional<std::string> host = ToHost(path);
-  if (!host) {
-    RecordUnmapped(path);
-    return false;
-  }
-  if (Allow("unlink", *host) && ::unlink(host->c_str()) == 0) return true;
-  RecordError(*host, errno);
-  return false;
+  return CallOnHostPath(path, "unlink", ::unlink);
 }
 
 bool HostEnv::ReplaceFile(const std::string& from, const std::string& to) {

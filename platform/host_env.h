@@ -88,6 +88,10 @@ class HostEnv : public Env {
  private:
   // Records why a Windows path has no host form.
   void RecordUnmapped(const std::string& windowsPath);
+  // One host call on the host form of `path` (0 for success), as operation
+  // `op`: an unmapped path, the hook's refusal and the call's failure are
+  // recorded alike.
+  bool CallOnHostPath(const std::string& path, std::string_view op, int (*call)(const char*));
 
   PathMapper mapper_;
   std::string programHostPath_;
