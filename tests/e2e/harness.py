@@ -88,24 +88,31 @@ class World:
                 return got
 
     # Running ----------------------------------------------------------------
-    def run(self, edition="birch", args=(), script=None, env=None):
-        if self.journal_path.exists():
-            self.journal_path.unlink()
+    def program_env(self, ui="script", db=None):
+        """The environment of a program started in this world: its folders,
+        drive map, engine database (this world's unless `db` names another)
+        and the sanitizers' options of the test run."""
         e = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": str(self.root),
             "TMPDIR": str(self.c / "tmp"),
-            "STMTLINK_ENGINE_DB": str(self.db_path),
+            "STMTLINK_ENGINE_DB": str(db or self.db_path),
             "STMTLINK_PROGRAM_DIR": str(self.program),
             "STMTLINK_DRIVES": "C=fixed:" + str(self.c),
-            "STMTLINK_UI": UI,
-            "STMTLINK_JOURNAL": str(self.journal_path),
-            "STMTLINK_WINDOWS": str(self.windows),
+            "STMTLINK_UI": ui,
         }
         (self.c / "tmp").mkdir(exist_ok=True)
         for k in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             if k in os.environ:
                 e[k] = os.environ[k]
+        return e
+
+    def run(self, edition="birch", args=(), script=None, env=None):
+        if self.journal_path.exists():
+            self.journal_path.unlink()
+        e = self.program_env(UI)
+        e["STMTLINK_JOURNAL"] = str(self.journal_path)
+        e["STMTLINK_WINDOWS"] = str(self.windows)
         for k in ("DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY"):
             if UI == "gui" and k in os.environ:
                 e[k] = os.environ[k]

@@ -20,19 +20,7 @@ FAKE = Path(__file__).resolve().parent / "fake_edition.py"
 
 def launch(w, *args, env=None):
     """Runs ledgora-launch in the world; the launcher opens its own window."""
-    e = {
-        "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-        "HOME": str(w.root),
-        "TMPDIR": str(w.c / "tmp"),
-        "STMTLINK_ENGINE_DB": str(w.db_path),
-        "STMTLINK_PROGRAM_DIR": str(w.program),
-        "STMTLINK_DRIVES": "C=fixed:" + str(w.c),
-        "STMTLINK_UI": "script",
-    }
-    (w.c / "tmp").mkdir(exist_ok=True)
-    for k in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-        if k in os.environ:
-            e[k] = os.environ[k]
+    e = w.program_env()
     e.update(env or {})
     proc = subprocess.run([str(BIN / "ledgora-launch"), "--handle", str(HANDLE), *args], env=e,
                           capture_output=True, timeout=300, cwd=w.root)

@@ -100,15 +100,11 @@ class Reliability(WorldTest):
 
     def start_paused(self, path, faults):
         """A run standing still where STMTLINK_FAULTS says, its process."""
-        env = dict(os.environ)
-        env.update({"TMPDIR": str(self.w.c / "tmp"), "STMTLINK_ENGINE_DB": str(self.w.db_path),
-                    "STMTLINK_PROGRAM_DIR": str(self.w.program),
-                    "STMTLINK_DRIVES": "C=fixed:" + str(self.w.c), "STMTLINK_UI": "script",
-                    "STMTLINK_FAULTS": faults})
+        env = self.w.program_env()
+        env["STMTLINK_FAULTS"] = faults
         script = self.w.root / "answers.txt"
         script.write_text(f"click 1020\nset 1015 {path}\n", encoding="utf-8")
         env["STMTLINK_UI_SCRIPT"] = str(script)
-        (self.w.c / "tmp").mkdir(exist_ok=True)
         proc = subprocess.Popen([str(BIN / "stmtlink-birch")], env=env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE)
         for line in proc.stderr:
@@ -182,13 +178,10 @@ class ManyRuns(WorldTest):
             edition = editions[i % 3]
             key = f"u{i}/{i}/D{i:04d}:" if edition == "cedar" else f"u{i}/D{i:04d}:"
             expected[edition].add(key + f"1/12/1/C:\\out\\r{i}.xml")
-            env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TMPDIR": str(self.w.c / "tmp"),
-                   "STMTLINK_ENGINE_DB": str(db), "STMTLINK_PROGRAM_DIR": str(self.w.program),
-                   "STMTLINK_DRIVES": "C=fixed:" + str(self.w.c), "STMTLINK_UI": "script"}
+            env = self.w.program_env(db=db)
             script = self.w.root / f"a{i}.txt"
             script.write_text(f"set 1015 C:\\out\\r{i}.xml\n", encoding="utf-8")
             env["STMTLINK_UI_SCRIPT"] = str(script)
-            (self.w.c / "tmp").mkdir(exist_ok=True)
             procs.append(subprocess.Popen([str(BIN / f"stmtlink-{edition}")], env=env,
                                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE))
         for p in procs:
