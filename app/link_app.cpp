@@ -59,14 +59,6 @@ void ClLinkApp::Explain(const std::string& what, const std::string& details) {
                platform::ValidUtf8(what).c_str(), platform::ValidUtf8(details).c_str());
 }
 
-std::string ClLinkApp::BothPaths(const std::string& windowsPath) const {
-  std::string text = platform::Cp932ToUtf8(windowsPath);
-  std::optional<std::string> hostPath;
-  if (hostPathOf_) hostPath = hostPathOf_(windowsPath);
-  text += hostPath ? " (host " + *hostPath + ")" : std::string(" (on no mapped drive)");
-  return text;
-}
-
 ClLinkApp::ClLinkApp() = default;
 ClLinkApp::~ClLinkApp() = default;
 
@@ -117,7 +109,8 @@ int ClLinkApp::CheckTargetProgram(int showMessage) {
     }
   }
   if (outcome != 0 && showMessage) {
-    Explain("the target program's settings do not fit", BothPaths(path) + ": " + why);
+    Explain("the target program's settings do not fit",
+            platform::PlaceText(env, path) + ": " + why);
   }
 
   static const struct {

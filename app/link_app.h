@@ -2,8 +2,6 @@
 // with the caller protocol, the compatibility check and the selected data.
 #pragma once
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <string>
 
 #include "engine/engine.h"
@@ -19,10 +17,6 @@ class ClLinkApp {
 
   // The command-line text (CP932): the program's arguments joined by blanks.
   void SetCommandLine(std::string text) { commandLine_ = std::move(text); }
-  // Maps a Windows path to the host path it stands for, so that a failure
-  // can name both; without it only the Windows path is named.
-  using HostPathOf = std::function<std::optional<std::string>(const std::string&)>;
-  void SetHostPathOf(HostPathOf hostPathOf) { hostPathOf_ = std::move(hostPathOf); }
 
   bool InitInstance();
   int ExitInstance();
@@ -50,8 +44,6 @@ class ClLinkApp {
  private:
   // "<program>: <what>: <details>" on stderr (UTF-8).
   static void Explain(const std::string& what, const std::string& details);
-  // "C:\x\y (host /x/y)", in UTF-8.
-  std::string BothPaths(const std::string& windowsPath) const;
   bool RunAfterConditions(class ClCondDlg& conditions, const StDATAINFO& data,
                           const StSHOHIZEIINFO& tax);
 
@@ -67,7 +59,6 @@ class ClLinkApp {
   NotesLines notesLines_;
 
   std::string commandLine_;
-  HostPathOf hostPathOf_;
   bool initiateFailed_ = false;
   int initiateResult_ = 0;
 };

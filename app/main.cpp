@@ -7,7 +7,6 @@
 #include "app/usage.h"
 #include "engine/engine_db.h"
 #include "platform/cp932.h"
-#include "platform/host_env.h"
 #include "res/edition.h"
 
 #ifndef STMTLINK_EDITION
@@ -34,9 +33,6 @@ int Run(HostSetup& setup, int argc, char** argv) {
   {
     ClLinkApp app;
     app.SetCommandLine(setup.commandLine);
-    platform::Env* inner = setup.hostEnv ? setup.hostEnv.get() : setup.env.get();
-    if (auto* hostEnv = dynamic_cast<platform::HostEnv*>(inner))
-      app.SetHostPathOf([hostEnv](const std::string& path) { return hostEnv->ToHost(path); });
     app.InitInstance();
     app.ExitInstance();
     status = app.ExitStatus();
