@@ -147,12 +147,36 @@ void ClLdgConnect::SetAppType(int type) { appType_ = type; }
 
 void ClLdgConnect::SetUseDataType(int type) { useDataType_ = type; }
 
+namespace {
+
+// The amount set a run of this data set reads: the second when the data
+// set's consumption-tax setting (ClSetShohizei::Get) gives a non-zero flag.
+int AmountSetOf(const std::string& dataId) {
+  const auto* ds = engine::detail::FindDataSet(dataId);
+  return ds && ds->taxResult == 0 && ds->taxFlag != 0 ? 2 : 1;
+}
+
+// The accounts of the selected data set are read ahead from the connection
+// on: the run reads them once the user has chosen the conditions.
+void ReadSelectedAhead() {
+  const long second = CurrentUser().second;
+  for (const auto& ds : Loaded().dataSets) {
+    if (ds.dataNo == second) {
+      engine::detail::StartReadAhead(ds.dataId, AmountSetOf(ds.dataId));
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 int ClLdgConnect::Initiate() {
   std::string error;
   int result;
   if (engine::detail::OpenAndLoad(&error)) {
     O().connected = true;
     result = Loaded().settings.initiateResult;
+    if (result == 0) ReadSelectedAhead();
   } else {
     O().connected = false;
     // The fault may quote a database text that is not UTF-8.
@@ -372,17 +396,6 @@ int ClRuleKamoku::SetMovePos(long pos) {
   if (result == 0) index_ = pos;
   return result;
 }
-
-namespace {
-
-// The amount set a run of this data set reads: the second when the data
-// set's consumption-tax setting (ClSetShohizei::Get) gives a non-zero flag.
-int AmountSetOf(const std::string& dataId) {
-  const auto* ds = engine::detail::FindDataSet(dataId);
-  return ds && ds->taxResult == 0 && ds->taxFlag != 0 ? 2 : 1;
-}
-
-}  // namespace
 
 int ClRuleKamoku::MoveNext(StKAMOKUSUMINFO* record) {
   if (!record) return 1;

@@ -3,13 +3,18 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "engine/engine_state.h"
 #include "platform/cp932.h"
@@ -682,8 +687,11 @@ bool OpenAndLoad(std::string* error) {
   return true;
 }
 
+std::unique_ptr<ReadAhead>& PendingReadAhead();
+
 void Close() {
   State& s = S();
+  PendingReadAhead().reset();
   CloseDb(s.file);
   s.db = nullptr;
   ++s.generation;
@@ -699,7 +707,6 @@ const DataSet* FindDataSet(const std::string& dataId) {
 struct AccountReader::Streams {
   Streams(sqlite3* db, bool accountsOneForm, bool amountsOneForm)
       : accounts(db, AccountsSql(accountsOneForm)), amounts(db, AmountsSql(amountsOneForm)) {}
-  std::uint64_t generation = 0;
   std::string dataId;  // CP932
   Query accounts;
   Query amounts;
@@ -712,6 +719,8 @@ struct AccountReader::Streams {
 };
 
 namespace {
+
+using Streams = AccountReader::Streams;
 
 // Binds the one form that occurs to ?4 (the bytes when none does), or all of
 // them to ?1-?3.
@@ -727,45 +736,38 @@ void BindRead(sqlite3_stmt* st, const IdForms& f, unsigned mask) {
   }
 }
 
-}  // namespace
-
-AccountReader::AccountReader(const std::string& dataId, int amountSet) {
-  State& s = S();
-  if (!s.db) return;
+// The two ordered queries of a data set's accounts and their amounts on a
+// connection; null with the fault when they cannot be prepared.
+std::unique_ptr<Streams> OpenStreams(sqlite3* db, const std::string& dataId, int amountSet,
+                                     std::string* fault) {
   IdForms f = FormsOf(dataId);
-  unsigned accountForms = FormsPresent(s.db, "accounts", f);
-  unsigned amountForms = FormsPresent(s.db, "account_amounts", f);
-  streams_ = std::make_unique<Streams>(s.db, OneForm(accountForms), OneForm(amountForms));
-  streams_->generation = s.generation;
-  streams_->dataId = dataId;
-  if (!streams_->accounts.ok() || !streams_->amounts.ok()) {
-    streams_->failed = true;
-    ReportReadFault(streams_->accounts.ok() ? streams_->amounts.Error()
-                                            : streams_->accounts.Error());
-    return;
+  unsigned accountForms = FormsPresent(db, "accounts", f);
+  unsigned amountForms = FormsPresent(db, "account_amounts", f);
+  auto streams = std::make_unique<Streams>(db, OneForm(accountForms), OneForm(amountForms));
+  streams->dataId = dataId;
+  if (!streams->accounts.ok() || !streams->amounts.ok()) {
+    *fault = streams->accounts.ok() ? streams->amounts.Error() : streams->accounts.Error();
+    return nullptr;
   }
-  BindRead(streams_->accounts.st(), f, accountForms);
-  BindRead(streams_->amounts.st(), f, amountForms);
-  sqlite3_bind_int(streams_->amounts.st(), 5, amountSet == 1 ? 2 : 1);
+  BindRead(streams->accounts.st(), f, accountForms);
+  BindRead(streams->amounts.st(), f, amountForms);
+  sqlite3_bind_int(streams->amounts.st(), 5, amountSet == 1 ? 2 : 1);
+  return streams;
 }
 
-AccountReader::~AccountReader() = default;
-
-bool AccountReader::Current() const { return streams_ && streams_->generation == S().generation; }
-
-int AccountReader::Next(StKAMOKUSUMINFO* record) {
-  if (!streams_ || streams_->generation != S().generation) return kNoMoreData;
-  Streams& s = *streams_;
+// The next account of the streams: 0 with *record; kNoMoreData after the
+// last; kDamagedRow with the fault, and then on every later call.
+int ReadNext(Streams& s, StKAMOKUSUMINFO* record, std::string* fault) {
   if (s.failed) return kDamagedRow;
   if (s.done) return kNoMoreData;
-  auto fail = [&s](const std::string& fault) {
+  auto fail = [&s, fault](const std::string& what) {
     s.failed = true;
-    ReportReadFault(fault);
+    *fault = what;
     return kDamagedRow;
   };
 
   // The next amount row, read ahead; false at the end or on a fault.
-  auto nextAmount = [&s](std::string* fault) {
+  auto nextAmount = [&s](std::string* why) {
     if (s.amountPending) return true;
     if (s.amountsDone) return false;
     int rc = s.amounts.Step();
@@ -774,24 +776,24 @@ int AccountReader::Next(StKAMOKUSUMINFO* record) {
       return false;
     }
     if (rc != SQLITE_ROW) {
-      *fault = s.amounts.Error();
+      *why = s.amounts.Error();
       return false;
     }
     s.amountPending = true;
     return true;
   };
 
-  std::string fault;
+  std::string why;
   int rc = s.accounts.Step();
   if (rc == SQLITE_DONE) {
     // Amounts left over belong to no account of the data set.
-    if (nextAmount(&fault)) {
+    if (nextAmount(&why)) {
       Row key(s.amounts.st());
       std::int64_t seq = key.Int(0, "seq", kI64Min, kI64Max);
       if (key.failed()) return fail(At("account_amounts", key.fault()));
       return fail(At(AmountsWhere(seq, s.dataId), "no such account"));
     }
-    if (!fault.empty()) return fail(fault);
+    if (!why.empty()) return fail(why);
     s.done = true;
     return kNoMoreData;
   }
@@ -826,7 +828,7 @@ int AccountReader::Next(StKAMOKUSUMINFO* record) {
 
   // The amounts come in the same seq order: those up to this account's seq
   // are its own, or belong to no account.
-  while (nextAmount(&fault)) {
+  while (nextAmount(&why)) {
     sqlite3_stmt* am = s.amounts.st();
     Row akey(am);
     std::int64_t aseq = akey.Int(0, "seq", kI64Min, kI64Max);
@@ -850,11 +852,195 @@ int AccountReader::Next(StKAMOKUSUMINFO* record) {
     rec::PutI64(p, creditOff + 8 * k, credit);
     s.amountPending = false;
   }
-  if (!fault.empty()) return fail(fault);
+  if (!why.empty()) return fail(why);
 
   *record = out;
-  ++position_;
   return 0;
+}
+
+}  // namespace
+
+// The accounts of one data set, read on a worker thread through a connection
+// of its own from the moment the connection is made, so that reading the
+// database overlaps whatever the program does meanwhile (the conditions
+// dialog, then the aggregation itself). Records travel in batches through a
+// bounded queue; the end (and a fault, with its text) comes after the last.
+class ReadAhead {
+ public:
+  static constexpr std::size_t kBatch = 256;
+  // At most 32 768 accounts (about 20 MiB) wait to be taken: the largest
+  // companies fit whole while the user chooses the conditions.
+  static constexpr std::size_t kMaxBatches = 128;
+
+  ReadAhead(std::string path, std::string dataId, int amountSet, std::uint64_t generation)
+      : dataId_(std::move(dataId)), amountSet_(amountSet), generation_(generation) {
+    worker_ = std::thread([this, path = std::move(path)] { Work(path); });
+  }
+  ~ReadAhead() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    worker_.join();
+  }
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  bool Serves(const std::string& dataId, int amountSet, std::uint64_t generation) const {
+    return dataId == dataId_ && amountSet == amountSet_ && generation == generation_;
+  }
+  // Waits until the worker reads or could not start: false then, and the
+  // reader reads for itself.
+  bool Started() {
+    std::unique_lock<std::mutex> lock(m_);
+    changed_.wait(lock, [this] { return state_ != State::Opening; });
+    return state_ != State::Unavailable;
+  }
+  // The next batch; empty at the end, with *end and *fault as the read ended.
+  std::vector<StKAMOKUSUMINFO> Take(int* end, std::string* fault) {
+    std::unique_lock<std::mutex> lock(m_);
+    changed_.wait(lock, [this] { return !batches_.empty() || state_ == State::Finished; });
+    if (batches_.empty()) {
+      *end = end_;
+      *fault = fault_;
+      return {};
+    }
+    std::vector<StKAMOKUSUMINFO> batch = std::move(batches_.front());
+    batches_.pop_front();
+    lock.unlock();
+    changed_.notify_all();
+    return batch;
+  }
+
+ private:
+  enum class State { Opening, Unavailable, Reading, Finished };
+
+  void Work(const std::string& path) {
+    sqlite3* db = nullptr;
+    std::string fault;
+    std::unique_ptr<Streams> streams;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
+            SQLITE_OK &&
+        SupplyMissingTables(db, &fault)) {
+      streams = OpenStreams(db, dataId_, amountSet_, &fault);
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      state_ = streams ? State::Reading : State::Unavailable;
+    }
+    changed_.notify_all();
+    if (streams) Read(*streams);
+    streams.reset();
+    sqlite3_close_v2(db);
+  }
+
+  void Read(Streams& streams) {
+    std::vector<StKAMOKUSUMINFO> batch;
+    batch.reserve(kBatch);
+    for (;;) {
+      StKAMOKUSUMINFO record;
+      std::string fault;
+      const int rc = ReadNext(streams, &record, &fault);
+      if (rc == 0) {
+        batch.push_back(record);
+        if (batch.size() < kBatch) continue;
+      }
+      {
+        std::unique_lock<std::mutex> lock(m_);
+        changed_.wait(lock, [this] { return stop_ || batches_.size() < kMaxBatches; });
+        if (stop_) return;
+        if (!batch.empty()) batches_.push_back(std::move(batch));
+        if (rc != 0) {
+          state_ = State::Finished;
+          end_ = rc;
+          fault_ = std::move(fault);
+        }
+      }
+      changed_.notify_all();
+      if (rc != 0) return;
+      batch = {};
+      batch.reserve(kBatch);
+    }
+  }
+
+  const std::string dataId_;
+  const int amountSet_;
+  const std::uint64_t generation_;
+  std::mutex m_;
+  std::condition_variable changed_;
+  std::deque<std::vector<StKAMOKUSUMINFO>> batches_;
+  State state_ = State::Opening;
+  int end_ = kNoMoreData;
+  std::string fault_;
+  bool stop_ = false;
+  std::thread worker_;
+};
+
+// The read-ahead started with the connection, until a reader takes it over.
+std::unique_ptr<ReadAhead>& PendingReadAhead() {
+  static std::unique_ptr<ReadAhead> pending;
+  return pending;
+}
+
+void StartReadAhead(const std::string& dataId, int amountSet) {
+  State& s = S();
+  PendingReadAhead().reset();
+  // A database in memory has no second connection.
+  if (!s.db || s.db != s.file) return;
+  PendingReadAhead() = std::make_unique<ReadAhead>(s.path, dataId, amountSet, s.generation);
+}
+
+AccountReader::AccountReader(const std::string& dataId, int amountSet) {
+  State& s = S();
+  if (!s.db) return;
+  generation_ = s.generation;
+  std::unique_ptr<ReadAhead>& pending = PendingReadAhead();
+  if (pending && pending->Serves(dataId, amountSet, s.generation)) {
+    std::unique_ptr<ReadAhead> ahead = std::move(pending);
+    if (ahead->Started()) {
+      ahead_ = std::move(ahead);
+      return;
+    }
+  }
+  std::string fault;
+  streams_ = OpenStreams(s.db, dataId, amountSet, &fault);
+  if (!streams_) {
+    failed_ = true;
+    ReportReadFault(fault);
+  }
+}
+
+AccountReader::~AccountReader() = default;
+
+bool AccountReader::Current() const {
+  return (streams_ || ahead_ || failed_) && generation_ == S().generation;
+}
+
+int AccountReader::Next(StKAMOKUSUMINFO* record) {
+  if (generation_ != S().generation || (!streams_ && !ahead_ && !failed_)) return kNoMoreData;
+  if (failed_) return kDamagedRow;
+  if (ended_) return kNoMoreData;
+  int rc = 0;
+  std::string fault;
+  if (ahead_) {
+    if (next_ == batch_.size()) {
+      next_ = 0;
+      batch_ = ahead_->Take(&rc, &fault);
+    }
+    if (next_ < batch_.size()) *record = batch_[next_++];
+  } else {
+    rc = ReadNext(*streams_, record, &fault);
+  }
+  if (rc == kDamagedRow) {
+    failed_ = true;
+    ReportReadFault(fault);
+  } else if (rc != 0) {
+    ended_ = true;
+  } else {
+    ++position_;
+  }
+  return rc;
 }
 
 std::uint64_t CountAccounts(const std::string& dataId) {

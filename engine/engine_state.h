@@ -1,8 +1,8 @@
 // The engine stand-in's data, shared by the engine objects (engine.cpp) and
 // the database reader (engine_db.cpp). Initiate reads and checks the small
 // tables whole (settings, users, data sets) and checks the rest by keys; the
-// accounts, their amounts and the saved texts are read when a call asks for
-// them, one row at a time.
+// saved texts are read when a call asks for them, and the accounts with their
+// amounts one row at a time, ahead on a worker for the selected data set.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -76,6 +76,14 @@ const DataSet* FindDataSet(const std::string& dataId);
 // The accounts of one data set in seq order, each with the amounts of one
 // amount set (the other set's slots stay zero). Reads one account at a time;
 // a reader of an earlier connection delivers nothing.
+class ReadAhead;
+
+// Starts reading the accounts of a data set with one amount set ahead, on a
+// connection of its own (a database in memory is not read ahead). The first
+// AccountReader of the same data set and amount set on this connection takes
+// the records over; a later connection or Close drops them.
+void StartReadAhead(const std::string& dataId, int amountSet);
+
 class AccountReader {
  public:
   AccountReader(const std::string& dataId, int amountSet);
@@ -91,10 +99,19 @@ class AccountReader {
   std::int64_t Position() const { return position_; }
   // False once the connection it reads has closed.
   bool Current() const;
+  // True when its records come from the read-ahead.
+  bool ReadsAhead() const { return ahead_ != nullptr; }
+
+  struct Streams;
 
  private:
-  struct Streams;
+  std::uint64_t generation_ = 0;  // of the connection it reads
   std::unique_ptr<Streams> streams_;
+  std::unique_ptr<ReadAhead> ahead_;     // or the records read ahead
+  std::vector<StKAMOKUSUMINFO> batch_;  // of ahead_, delivered up to next_
+  std::size_t next_ = 0;
+  bool failed_ = false;
+  bool ended_ = false;
   std::int64_t position_ = 0;
 };
 

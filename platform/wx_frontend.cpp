@@ -19,7 +19,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -159,7 +158,7 @@ class DialogWindow : public wxDialog {
   void MarkControl(int id, DialogChange what);
   // Brings every marked part up to date.
   void Sync();
-  bool HasPending() const { return !dirty_.empty() || captionDirty_ || focusDirty_; }
+  bool HasPending() const { return anyDirty_ || captionDirty_ || focusDirty_; }
   bool VisibleDirty() const { return visibleDirty_; }
   wxWindow* Widget(int id) const;
   void DumpLayout(const std::string& hostPath);
@@ -185,7 +184,8 @@ class DialogWindow : public wxDialog {
   wxFont font_;
   BaseUnits base_;
   std::vector<wxWindow*> widgets_;  // parallel to the model's controls
-  std::set<std::size_t> dirty_;
+  std::vector<char> dirty_;  // per control: the widget lags its model
+  bool anyDirty_ = false;
   bool captionDirty_ = true;
   bool focusDirty_ = false;
   bool visibleDirty_ = false;
@@ -367,7 +367,8 @@ void DialogWindow::Build() {
     }
     widgets_.push_back(w);
   }
-  for (std::size_t i = 0; i < widgets_.size(); ++i) dirty_.insert(i);
+  dirty_.assign(widgets_.size(), 1);
+  anyDirty_ = true;
 }
 
 void DialogWindow::MarkControl(int id, DialogChange what) {
@@ -385,8 +386,11 @@ void DialogWindow::MarkControl(int id, DialogChange what) {
       break;
   }
   const auto& controls = model_.Controls();
-  for (std::size_t i = 0; i < controls.size(); ++i) {
-    if (controls[i].tmpl->id == id) dirty_.insert(i);
+  for (std::size_t i = 0; i < controls.size() && i < dirty_.size(); ++i) {
+    if (controls[i].tmpl->id == id) {
+      dirty_[i] = 1;
+      anyDirty_ = true;
+    }
   }
 }
 
@@ -434,8 +438,13 @@ void DialogWindow::Sync() {
     if (GetTitle() != caption) SetTitle(caption);
     captionDirty_ = false;
   }
-  for (std::size_t i : dirty_) ApplyControl(i);
-  dirty_.clear();
+  if (anyDirty_) {
+    for (std::size_t i = 0; i < dirty_.size(); ++i) {
+      if (dirty_[i]) ApplyControl(i);
+      dirty_[i] = 0;
+    }
+    anyDirty_ = false;
+  }
   if (focusDirty_) {
     focusDirty_ = false;
     if (wxWindow* w = Widget(model_.GetFocus())) {
@@ -805,9 +814,10 @@ void WxFrontEnd::Repaint(Dialog& dialog) {
   DialogWindow* window = WindowOf(dialog);
   if (!window || (!window->HasPending() && !window->VisibleDirty())) return;
   // The model counts every step; the screen shows the latest state at most
-  // at the display's pace.
+  // at the display's pace. The coarse clock is enough for that and costs
+  // little on the hundreds of thousands of calls of a large run.
   timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
   const long long now = static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
   if (!window->VisibleDirty() && now - window->lastPaintMs < 16) return;
   window->lastPaintMs = now;

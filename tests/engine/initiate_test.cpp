@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/engine_state.h"
 #include "engine_test_util.h"
 
 namespace enginetest {
@@ -312,6 +313,119 @@ TEST_F(FileDatabaseTest, MissingOrForeignFileFails) {
   EXPECT_NE(0, ClLdgConnect::Inst()->Initiate());
   err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(0u, err.find("stmtlink: engine database " + foreign + ": ")) << err;
+}
+
+// The selected data set's accounts are read ahead on a connection of their
+// own from Initiate on; a reader gets from them what it reads for itself.
+const char kSelectD1[] = R"(
+  INSERT INTO users (user_id, selected_first, selected_second) VALUES ('u1', 1, 1);
+  INSERT INTO engine_settings VALUES ('current_user', 'u1');
+)";
+
+struct Reading {
+  bool ahead = false;
+  std::vector<std::string> records;  // each record's bytes
+  std::vector<int> ends;             // the result after the last record, twice
+  std::string stderrText;
+};
+
+Reading ReadAll(const std::string& dataId, int amountSet) {
+  Reading out;
+  testing::internal::CaptureStderr();
+  {
+    engine::detail::AccountReader reader(dataId, amountSet);
+    out.ahead = reader.ReadsAhead();
+    StKAMOKUSUMINFO rec;
+    int rc;
+    while ((rc = reader.Next(&rec)) == 0)
+      out.records.emplace_back(reinterpret_cast<const char*>(rec.raw), sizeof rec.raw);
+    out.ends = {rc, reader.Next(&rec)};
+  }
+  out.stderrText = testing::internal::GetCapturedStderr();
+  return out;
+}
+
+// n accounts of D1 (more than one batch of the read-ahead), names in kanji,
+// amounts in both sets.
+std::string Accounts(int n) {
+  return "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " +
+         std::to_string(n) +
+         ") INSERT INTO accounts (data_id, seq, account_key, name, kind, category) "
+         "SELECT 'D1', i, 1000 + i, '" +
+         U8(u8"売掛金") +
+         "' || i, i % 7, i * 3 FROM k;"
+         "INSERT INTO account_amounts SELECT data_id, seq, 1, seq % 15, seq * 100, seq FROM "
+         "accounts;"
+         "INSERT INTO account_amounts SELECT data_id, seq, 2, 14, -seq, 7 FROM accounts;";
+}
+
+TEST_F(FileDatabaseTest, ReadAheadDeliversWhatTheReaderReadsItself) {
+  std::string path = Make("ahead.db", std::string(engine::SchemaSql()) + kOneDataSet + kSelectD1 +
+                                          Accounts(600));
+  engine::SetDatabasePath(path);
+  ASSERT_EQ(0, ClLdgConnect::Inst()->Initiate()) << engine::LastInitiateError();
+  // Another amount set is not what was read ahead: read directly, and the
+  // read-ahead waits for its own reader.
+  Reading other = ReadAll("D1", 2);
+  EXPECT_FALSE(other.ahead);
+  Reading ahead = ReadAll("D1", 1);
+  EXPECT_TRUE(ahead.ahead);
+  Reading direct = ReadAll("D1", 1);
+  EXPECT_FALSE(direct.ahead);
+  ASSERT_EQ(600u, ahead.records.size());
+  EXPECT_TRUE(ahead.records == direct.records);
+  EXPECT_EQ((std::vector<int>{5000, 5000}), ahead.ends);
+  EXPECT_EQ(direct.ends, ahead.ends);
+  EXPECT_EQ("", ahead.stderrText);
+  EXPECT_EQ(600u, other.records.size());
+  EXPECT_FALSE(other.records == ahead.records);
+}
+
+class FileReadFaultTest : public FileDatabaseTest,
+                          public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FileReadFaultTest, ReadAheadMeetsTheFaultWhereTheReaderWould) {
+  const FaultCase& c = GetParam();
+  std::string path = Make("fault.db", std::string(engine::SchemaSql()) + c.sql + kSelectD1);
+  engine::SetDatabasePath(path);
+  ASSERT_EQ(0, ClLdgConnect::Inst()->Initiate()) << engine::LastInitiateError();
+  Reading ahead = ReadAll("D1", 1);
+  Reading direct = ReadAll("D1", 1);
+  EXPECT_TRUE(ahead.ahead);
+  EXPECT_TRUE(ahead.records == direct.records);
+  EXPECT_EQ((std::vector<int>{-1, -1}), ahead.ends);
+  EXPECT_EQ(direct.ends, ahead.ends);
+  // Told once, when the reader reaches it.
+  EXPECT_EQ("stmtlink: engine database " + path + ": " + c.message + "\n", ahead.stderrText);
+  EXPECT_EQ(direct.stderrText, ahead.stderrText);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FileReadFaultTest, ::testing::ValuesIn(ReadFaultCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// More accounts than the read-ahead holds: its worker waits for the reader,
+// and stops when the reader goes, or the connection, or a new one comes.
+TEST_F(FileDatabaseTest, ReadAheadStopsWithItsReaderOrConnection) {
+  std::string path = Make("large.db", std::string(engine::SchemaSql()) + kOneDataSet +
+                                          kSelectD1 + Accounts(40000));
+  engine::SetDatabasePath(path);
+  ASSERT_EQ(0, ClLdgConnect::Inst()->Initiate());
+  ASSERT_EQ(0, ClLdgConnect::Inst()->Initiate());  // the first read-ahead is dropped
+  {
+    engine::detail::AccountReader reader("D1", 1);
+    EXPECT_TRUE(reader.ReadsAhead());
+    StKAMOKUSUMINFO rec;
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(0, reader.Next(&rec));
+    EXPECT_EQ(1010, rec::I32(rec.raw, StKAMOKUSUMINFO::kKey));
+    ClLdgConnect::Inst()->Release();
+    EXPECT_FALSE(reader.Current());
+    EXPECT_EQ(5000, reader.Next(&rec));
+  }
+  ASSERT_EQ(0, ClLdgConnect::Inst()->Initiate());
+  ClLdgConnect::Inst()->Release();  // never taken over
+  Reading after = ReadAll("D1", 1);
+  EXPECT_FALSE(after.ahead);
+  EXPECT_TRUE(after.records.empty());
 }
 
 TEST_F(EngineTest, BadSqlIsRefusedByUseInMemoryDatabase) {
