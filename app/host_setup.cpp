@@ -236,16 +236,9 @@ bool HostSetup::Init(int argc, char** argv, std::string* error) {
     actions = std::move(*parsed);
   }
   script = std::make_unique<platform::ScriptDriver>(std::move(actions), stderr);
-  const bool display = !Getenv("DISPLAY").empty() || !Getenv("WAYLAND_DISPLAY").empty();
-  if (uiMode == "gui" || (uiMode == "auto" && display)) {
-    std::string guiError;
-    ui = LoadWindows(exeDir, !scriptPath.empty(), &guiError);
-    if (!ui && uiMode == "gui") {
-      *error = "STMTLINK_UI=gui: " + guiError;
-      return false;
-    }
-  }
-  if (!ui) ui = std::make_unique<platform::ScriptFrontEnd>(*script, *journal, stderr);
+  uiMode_ = uiMode;
+  exeDir_ = exeDir;
+  scripted_ = !scriptPath.empty();
 
   std::string joined;
   for (int i = 1; i < argc; ++i) {
@@ -260,6 +253,20 @@ bool HostSetup::Init(int argc, char** argv, std::string* error) {
     return false;
   }
   commandLine = *cp932;
+  return true;
+}
+
+bool HostSetup::StartFrontEnd(std::string* error) {
+  const bool display = !Getenv("DISPLAY").empty() || !Getenv("WAYLAND_DISPLAY").empty();
+  if (uiMode_ == "gui" || (uiMode_ == "auto" && display)) {
+    std::string guiError;
+    ui = LoadWindows(exeDir_, scripted_, &guiError);
+    if (!ui && uiMode_ == "gui") {
+      *error = "STMTLINK_UI=gui: " + guiError;
+      return false;
+    }
+  }
+  if (!ui) ui = std::make_unique<platform::ScriptFrontEnd>(*script, *journal, stderr);
   return true;
 }
 

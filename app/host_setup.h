@@ -27,6 +27,10 @@ struct HostSetup {
   // False with a message naming the fault; the journal, when one was named,
   // is set up even then so that the refusal can be recorded.
   bool Init(int argc, char** argv, std::string* error);
+  // The front end STMTLINK_UI chooses: the windows, when chosen and they can
+  // start (false with the cause when they were chosen and cannot), or the
+  // answer script.
+  bool StartFrontEnd(std::string* error);
   platform::Host AsHost() const;
   // True when the script front end could not close a dialog.
   bool FrontEndStuck() const;
@@ -35,6 +39,9 @@ struct HostSetup {
 
  private:
   bool ApplyFaults(const std::string& faults, platform::HostEnv& host, std::string* error);
+  std::string uiMode_;  // script, gui or auto
+  std::string exeDir_;
+  bool scripted_ = false;
   // The window front end when windows are chosen and can start; null and a
   // message otherwise.
   std::unique_ptr<platform::FrontEnd> LoadWindows(const std::string& exeDir, bool scripted,

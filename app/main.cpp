@@ -17,7 +17,13 @@ namespace {
 
 int Run(HostSetup& setup, int argc, char** argv) {
   std::string error;
-  if (!setup.Init(argc, argv, &error)) {
+  bool ready = setup.Init(argc, argv, &error);
+  if (ready) {
+    // The engine starts reading its database while the windows load.
+    engine::SetDatabasePath(setup.engineDbPath);
+    ready = setup.StartFrontEnd(&error);
+  }
+  if (!ready) {
     // The message quotes host text (arguments, script lines, map entries) that
     // need not be UTF-8; stderr stays readable all the same.
     std::fprintf(stderr, "%s: %s\n", CurrentEdition().programName,
@@ -26,7 +32,6 @@ int Run(HostSetup& setup, int argc, char** argv) {
     return 2;
   }
   platform::SetHost(setup.AsHost());
-  engine::SetDatabasePath(setup.engineDbPath);
 
   int status;
   int runResult;

@@ -47,13 +47,6 @@ ClSetShohizei& SetShohizei() {
   return s;
 }
 
-// The current user's row, or (0, 0).
-engine::detail::User CurrentUser() {
-  const auto& d = Loaded();
-  auto it = d.users.find(d.settings.currentUser);
-  return it == d.users.end() ? engine::detail::User{} : it->second;
-}
-
 // Replaces every ES_APRPACKAGENAME that starts on a character boundary, so
 // that the trail byte of a double-byte character never begins a match.
 std::string ReplacePackageName(const std::string& text, const std::string& name) {
@@ -149,23 +142,16 @@ void ClLdgConnect::SetUseDataType(int type) { useDataType_ = type; }
 
 namespace {
 
-// The amount set a run of this data set reads: the second when the data
-// set's consumption-tax setting (ClSetShohizei::Get) gives a non-zero flag.
 int AmountSetOf(const std::string& dataId) {
   const auto* ds = engine::detail::FindDataSet(dataId);
-  return ds && ds->taxResult == 0 && ds->taxFlag != 0 ? 2 : 1;
+  return ds ? engine::detail::AmountSetOf(*ds) : 1;
 }
 
 // The accounts of the selected data set are read ahead from the connection
 // on: the run reads them once the user has chosen the conditions.
 void ReadSelectedAhead() {
-  const long second = CurrentUser().second;
-  for (const auto& ds : Loaded().dataSets) {
-    if (ds.dataNo == second) {
-      engine::detail::StartReadAhead(ds.dataId, AmountSetOf(ds.dataId));
-      return;
-    }
-  }
+  if (const auto* ds = engine::detail::SelectedDataSet(Loaded()))
+    engine::detail::StartReadAhead(ds->dataId, engine::detail::AmountSetOf(*ds));
 }
 
 }  // namespace
@@ -233,13 +219,7 @@ int ClSetBase::SetCurDataID(const char* dataId) {
 
 const StDATAINFO* ClSetData::GetSelectedInfo() {
   std::memset(selected_.raw, 0, sizeof selected_.raw);
-  long second = CurrentUser().second;
-  for (const auto& ds : Loaded().dataSets) {
-    if (ds.dataNo == second) {
-      selected_ = ds.record;
-      break;
-    }
-  }
+  if (const auto* ds = engine::detail::SelectedDataSet(Loaded())) selected_ = ds->record;
   return &selected_;
 }
 

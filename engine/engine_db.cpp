@@ -687,11 +687,11 @@ bool OpenAndLoad(std::string* error) {
   return true;
 }
 
-std::unique_ptr<ReadAhead>& PendingReadAhead();
+void DropBoundReadAhead();
 
 void Close() {
   State& s = S();
-  PendingReadAhead().reset();
+  DropBoundReadAhead();
   CloseDb(s.file);
   s.db = nullptr;
   ++s.generation;
@@ -861,10 +861,13 @@ int ReadNext(Streams& s, StKAMOKUSUMINFO* record, std::string* fault) {
 }  // namespace
 
 // The accounts of one data set, read on a worker thread through a connection
-// of its own from the moment the connection is made, so that reading the
-// database overlaps whatever the program does meanwhile (the conditions
-// dialog, then the aggregation itself). Records travel in batches through a
-// bounded queue; the end (and a fault, with its text) comes after the last.
+// of its own, so that reading the database overlaps whatever the program
+// does meanwhile: loading the windows, the conditions dialog, then the
+// aggregation itself. Started as soon as the database is named, the worker
+// loads the small tables itself to find the selected data set; Initiate then
+// binds it to the connection when that is the data set and amount set a run
+// reads. Records travel in batches through a bounded queue; the end (and a
+// fault, with its text) comes after the last.
 class ReadAhead {
  public:
   static constexpr std::size_t kBatch = 256;
@@ -872,8 +875,12 @@ class ReadAhead {
   // companies fit whole while the user chooses the conditions.
   static constexpr std::size_t kMaxBatches = 128;
 
-  ReadAhead(std::string path, std::string dataId, int amountSet, std::uint64_t generation)
-      : dataId_(std::move(dataId)), amountSet_(amountSet), generation_(generation) {
+  // The selected data set of the database at path, with its amount set.
+  explicit ReadAhead(std::string path) : selectItself_(true) {
+    worker_ = std::thread([this, path = std::move(path)] { Work(path); });
+  }
+  ReadAhead(std::string path, std::string dataId, int amountSet)
+      : dataId_(std::move(dataId)), amountSet_(amountSet) {
     worker_ = std::thread([this, path = std::move(path)] { Work(path); });
   }
   ~ReadAhead() {
@@ -887,15 +894,25 @@ class ReadAhead {
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
-  bool Serves(const std::string& dataId, int amountSet, std::uint64_t generation) const {
-    return dataId == dataId_ && amountSet == amountSet_ && generation == generation_;
-  }
   // Waits until the worker reads or could not start: false then, and the
   // reader reads for itself.
   bool Started() {
     std::unique_lock<std::mutex> lock(m_);
     changed_.wait(lock, [this] { return state_ != State::Opening; });
     return state_ != State::Unavailable;
+  }
+  // Once started: whether it reads this data set with this amount set.
+  bool Reads(const std::string& dataId, int amountSet) {
+    return Started() && dataId == dataId_ && amountSet == amountSet_;
+  }
+  // The connection whose readers may take it over.
+  void Bind(std::uint64_t generation) {
+    bound_ = true;
+    generation_ = generation;
+  }
+  bool Bound() const { return bound_; }
+  bool Serves(const std::string& dataId, int amountSet, std::uint64_t generation) {
+    return bound_ && generation == generation_ && Reads(dataId, amountSet);
   }
   // The next batch; empty at the end, with *end and *fault as the read ended.
   std::vector<StKAMOKUSUMINFO> Take(int* end, std::string* fault) {
@@ -916,13 +933,26 @@ class ReadAhead {
  private:
   enum class State { Opening, Unavailable, Reading, Finished };
 
+  // The data set Initiate would read from this database: none when it
+  // would fail or refuse.
+  bool Select(sqlite3* db) {
+    Data d;
+    std::string fault;
+    if (!Load(db, d, &fault) || d.settings.initiateResult != 0) return false;
+    const DataSet* ds = SelectedDataSet(d);
+    if (!ds) return false;
+    dataId_ = ds->dataId;
+    amountSet_ = AmountSetOf(*ds);
+    return true;
+  }
+
   void Work(const std::string& path) {
     sqlite3* db = nullptr;
     std::string fault;
     std::unique_ptr<Streams> streams;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
             SQLITE_OK &&
-        SupplyMissingTables(db, &fault)) {
+        SupplyMissingTables(db, &fault) && (!selectItself_ || Select(db))) {
       streams = OpenStreams(db, dataId_, amountSet_, &fault);
     }
     {
@@ -964,9 +994,13 @@ class ReadAhead {
     }
   }
 
-  const std::string dataId_;
-  const int amountSet_;
-  const std::uint64_t generation_;
+  const bool selectItself_ = false;
+  // Written by the worker before it leaves Opening, read after Started.
+  std::string dataId_;
+  int amountSet_ = 1;
+  // The program's thread only.
+  bool bound_ = false;
+  std::uint64_t generation_ = 0;
   std::mutex m_;
   std::condition_variable changed_;
   std::deque<std::vector<StKAMOKUSUMINFO>> batches_;
@@ -977,18 +1011,41 @@ class ReadAhead {
   std::thread worker_;
 };
 
-// The read-ahead started with the connection, until a reader takes it over.
+// The read-ahead, until a reader takes it over.
 std::unique_ptr<ReadAhead>& PendingReadAhead() {
   static std::unique_ptr<ReadAhead> pending;
   return pending;
 }
 
+// A read-ahead of the connection goes with it; one started before any
+// connection waits for Initiate.
+void DropBoundReadAhead() {
+  std::unique_ptr<ReadAhead>& pending = PendingReadAhead();
+  if (pending && pending->Bound()) pending.reset();
+}
+
+const DataSet* SelectedDataSet(const Data& d) {
+  auto user = d.users.find(d.settings.currentUser);
+  const long second = user == d.users.end() ? 0 : user->second.second;
+  for (const auto& ds : d.dataSets)
+    if (ds.dataNo == second) return &ds;
+  return nullptr;
+}
+
+int AmountSetOf(const DataSet& ds) { return ds.taxResult == 0 && ds.taxFlag != 0 ? 2 : 1; }
+
 void StartReadAhead(const std::string& dataId, int amountSet) {
   State& s = S();
-  PendingReadAhead().reset();
+  std::unique_ptr<ReadAhead>& pending = PendingReadAhead();
+  if (pending && !pending->Bound() && pending->Reads(dataId, amountSet)) {
+    pending->Bind(s.generation);
+    return;
+  }
+  pending.reset();
   // A database in memory has no second connection.
   if (!s.db || s.db != s.file) return;
-  PendingReadAhead() = std::make_unique<ReadAhead>(s.path, dataId, amountSet, s.generation);
+  pending = std::make_unique<ReadAhead>(s.path, dataId, amountSet);
+  pending->Bind(s.generation);
 }
 
 AccountReader::AccountReader(const std::string& dataId, int amountSet) {
@@ -1077,7 +1134,13 @@ Saved ReadSaved(const std::string& dataId, long kind) {
 
 }  // namespace detail
 
-void SetDatabasePath(const std::string& hostPath) { S().path = hostPath; }
+void SetDatabasePath(const std::string& hostPath) {
+  S().path = hostPath;
+  // The selected data set's accounts are read from now on, while the program
+  // gets ready to ask for the conditions.
+  detail::PendingReadAhead().reset();
+  if (!hostPath.empty()) detail::PendingReadAhead() = std::make_unique<detail::ReadAhead>(hostPath);
+}
 
 bool UseInMemoryDatabase(const std::string& sql, std::string* error) {
   State& s = S();
@@ -1095,6 +1158,7 @@ bool UseInMemoryDatabase(const std::string& sql, std::string* error) {
 }
 
 void Reset() {
+  detail::PendingReadAhead().reset();
   detail::Close();
   detail::ResetObjects();
   State& s = S();

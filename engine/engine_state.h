@@ -73,15 +73,24 @@ void ResetObjects();
 // The first data set, in cursor order, with this data ID.
 const DataSet* FindDataSet(const std::string& dataId);
 
+// The selected data set: the first, in cursor order, whose data number is
+// the current user's second selection number; null when none is.
+const DataSet* SelectedDataSet(const Data& d);
+
+// The amount set a run of this data set reads: the second when its
+// consumption-tax setting (ClSetShohizei::Get) gives a non-zero flag.
+int AmountSetOf(const DataSet& ds);
+
 // The accounts of one data set in seq order, each with the amounts of one
 // amount set (the other set's slots stay zero). Reads one account at a time;
 // a reader of an earlier connection delivers nothing.
 class ReadAhead;
 
-// Starts reading the accounts of a data set with one amount set ahead, on a
-// connection of its own (a database in memory is not read ahead). The first
-// AccountReader of the same data set and amount set on this connection takes
-// the records over; a later connection or Close drops them.
+// Called by Initiate: the accounts of this data set with this amount set are
+// read ahead for the new connection, on a connection of their own (a
+// database in memory is not read ahead). The read-ahead SetDatabasePath
+// started is kept when it reads them. The first AccountReader of the same
+// data set and amount set takes the records over; Close drops them.
 void StartReadAhead(const std::string& dataId, int amountSet);
 
 class AccountReader {
