@@ -116,7 +116,7 @@ class AccountReader {
  private:
   std::uint64_t generation_ = 0;  // of the connection it reads
   std::unique_ptr<Streams> streams_;
-  std::unique_ptr<ReadAhead> ahead_;     // or the records read ahead
+  std::unique_ptr<ReadAhead> ahead_;    // or the records read ahead
   std::vector<StKAMOKUSUMINFO> batch_;  // of ahead_, delivered up to next_
   std::size_t next_ = 0;
   bool failed_ = false;

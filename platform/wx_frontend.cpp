@@ -184,7 +184,7 @@ class DialogWindow : public wxDialog {
   wxFont font_;
   BaseUnits base_;
   std::vector<wxWindow*> widgets_;  // parallel to the model's controls
-  std::vector<char> dirty_;  // per control: the widget lags its model
+  std::vector<char> dirty_;         // per control: the widget lags its model
   bool anyDirty_ = false;
   bool captionDirty_ = true;
   bool focusDirty_ = false;

@@ -360,8 +360,8 @@ std::string Accounts(int n) {
 }
 
 TEST_F(FileDatabaseTest, ReadAheadDeliversWhatTheReaderReadsItself) {
-  std::string path = Make("ahead.db", std::string(engine::SchemaSql()) + kOneDataSet + kSelectD1 +
-                                          Accounts(600));
+  std::string path =
+      Make("ahead.db", std::string(engine::SchemaSql()) + kOneDataSet + kSelectD1 + Accounts(600));
   engine::SetDatabasePath(path);
   ASSERT_EQ(0, ClLdgConnect::Inst()->Initiate()) << engine::LastInitiateError();
   // Another amount set is not what was read ahead: read directly, and the
@@ -406,8 +406,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, FileReadFaultTest, ::testing::ValuesIn(ReadFaultC
 // More accounts than the read-ahead holds: its worker waits for the reader,
 // and stops when the reader goes, or the connection, or a new one comes.
 TEST_F(FileDatabaseTest, ReadAheadStopsWithItsReaderOrConnection) {
-  std::string path = Make("large.db", std::string(engine::SchemaSql()) + kOneDataSet +
-                                          kSelectD1 + Accounts(40000));
+  std::string path = Make(
+      "large.db", std::string(engine::SchemaSql()) + kOneDataSet + kSelectD1 + Accounts(40000));
   engine::SetDatabasePath(path);
   ASSERT_EQ(0, ClLdgConnect::Inst()->Initiate());
   ASSERT_EQ(0, ClLdgConnect::Inst()->Initiate());  // the first read-ahead is dropped
