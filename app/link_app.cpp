@@ -87,10 +87,11 @@ int ClLinkApp::CheckTargetProgram(int showMessage) {
   path += "ZeimarkDef.ini";
 
   int outcome;
-  std::string why;
+  std::string why;    // after the file's name
+  std::string cause;  // the whole cause, when the file's name is not enough
   if (!env.Access(path, 0)) {
     outcome = -1;
-    why = "missing";
+    cause = platform::FailureText(env, "the compatibility file was not found:", path);
   } else {
     std::string value =
         platform::GetPrivateProfileString(env, "ProgramLevel", "QX71", "1", 16, path);
@@ -110,7 +111,7 @@ int ClLinkApp::CheckTargetProgram(int showMessage) {
   }
   if (outcome != 0 && showMessage) {
     Explain("the target program's settings do not fit",
-            platform::PlaceText(env, path) + ": " + why);
+            cause.empty() ? platform::PlaceText(env, path) + ": " + why : cause);
   }
 
   static const struct {
@@ -129,13 +130,6 @@ int ClLinkApp::CheckTargetProgram(int showMessage) {
   };
   for (const auto& m : kMessages) {
     if (m.code != outcome) continue;
-    if (showMessage && outcome == -1) {
-      std::fprintf(
-          stderr, "%s: %s\n", CurrentEdition().programName,
-          env.Access(path, 0)
-              ? ("no [ProgramLevel] QX71 value in " + platform::PlaceText(env, path)).c_str()
-              : platform::FailureText(env, "the compatibility file was not found:", path).c_str());
-    }
     if (showMessage)
       ClLdgConnect::Inst()->DispMsg(callerWindow_, m.text, kCaption,
                                     platform::MB_OK | platform::MB_ICONEXCLAMATION);

@@ -101,7 +101,9 @@ class CausesOnStderr(WorldTest):
         ini_line = "the target program's settings do not fit: C:\\prog\\ZeimarkDef.ini (host %s): " % ini
         # (case, ZeimarkDef.ini bytes or None for none, extra SQL, faults, exit status, line)
         cases = [
-            ("missing ini", None, "", None, 2, ini_line + "missing"),
+            ("missing ini", None, "", None, 2,
+             "the target program's settings do not fit: the compatibility file was not found: "
+             "C:\\prog\\ZeimarkDef.ini (host %s): No such file or directory" % ini),
             ("level 2", b"[ProgramLevel]\r\nQX71=2\r\n", "", None, 2,
              ini_line + "[ProgramLevel] QX71 is 2, not 3"),
             ("empty level", b"[ProgramLevel]\r\nQX71=\r\n", "", None, 2,
@@ -131,6 +133,10 @@ class CausesOnStderr(WorldTest):
                 ini.write_bytes(b"[ProgramLevel]\r\nQX71=3\r\n")
                 self.assertEqual(r.status, status, r.stderr)
                 self.assertIn("stmtlink-birch: " + line + "\n", r.stderr)
+                # One line per cause.
+                ini_lines = [ln for ln in r.stderr.splitlines() if "ZeimarkDef.ini" in ln]
+                self.assertEqual(len(ini_lines), 1 if ini_bytes or name == "missing ini" else 0,
+                                 r.stderr)
 
     def test_overflow_names_the_account(self):
         huge = (34, 1150000, "巨額", "", 0, 1, 0x80880050,
