@@ -147,8 +147,8 @@ int AmountSetOf(const std::string& dataId) {
   return ds ? engine::detail::AmountSetOf(*ds) : 1;
 }
 
-// The accounts of the selected data set are read ahead from the connection
-// on: the run reads them once the user has chosen the conditions.
+// The accounts of the selected data set are read ahead for the connection:
+// the run reads them once the user has chosen the conditions.
 void ReadSelectedAhead() {
   if (const auto* ds = engine::detail::SelectedDataSet(Loaded()))
     engine::detail::StartReadAhead(ds->dataId, engine::detail::AmountSetOf(*ds));

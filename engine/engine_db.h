@@ -4,7 +4,9 @@
 
 namespace engine {
 
-// The host path of the SQLite database that Initiate opens.
+// The host path of the SQLite database that Initiate opens. The selected
+// data set's accounts start being read from it at once, on a worker thread,
+// for the run to take after Initiate.
 void SetDatabasePath(const std::string& hostPath);
 
 // For tests: opens an in-memory database built from SQL text (the schema is

@@ -81,9 +81,6 @@ const DataSet* SelectedDataSet(const Data& d);
 // consumption-tax setting (ClSetShohizei::Get) gives a non-zero flag.
 int AmountSetOf(const DataSet& ds);
 
-// The accounts of one data set in seq order, each with the amounts of one
-// amount set (the other set's slots stay zero). Reads one account at a time;
-// a reader of an earlier connection delivers nothing.
 class ReadAhead;
 
 // Called by Initiate: the accounts of this data set with this amount set are
@@ -93,6 +90,10 @@ class ReadAhead;
 // data set and amount set takes the records over; Close drops them.
 void StartReadAhead(const std::string& dataId, int amountSet);
 
+// The accounts of one data set in seq order, each with the amounts of one
+// amount set (the other set's slots stay zero). Reads one account at a time,
+// or takes them from the read-ahead; a reader of an earlier connection
+// delivers nothing.
 class AccountReader {
  public:
   AccountReader(const std::string& dataId, int amountSet);
