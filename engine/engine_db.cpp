@@ -911,6 +911,8 @@ class ReadAhead {
     generation_ = generation;
   }
   bool Bound() const { return bound_; }
+  // Whether a reader of this connection, data set and amount set takes it
+  // over.
   bool Serves(const std::string& dataId, int amountSet, std::uint64_t generation) {
     return bound_ && generation == generation_ && Reads(dataId, amountSet);
   }
@@ -1054,11 +1056,8 @@ AccountReader::AccountReader(const std::string& dataId, int amountSet) {
   generation_ = s.generation;
   std::unique_ptr<ReadAhead>& pending = PendingReadAhead();
   if (pending && pending->Serves(dataId, amountSet, s.generation)) {
-    std::unique_ptr<ReadAhead> ahead = std::move(pending);
-    if (ahead->Started()) {
-      ahead_ = std::move(ahead);
-      return;
-    }
+    ahead_ = std::move(pending);
+    return;
   }
   std::string fault;
   streams_ = OpenStreams(s.db, dataId, amountSet, &fault);
