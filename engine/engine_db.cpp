@@ -714,8 +714,6 @@ struct AccountReader::Streams {
   bool amountsDone = false;
   std::optional<std::int64_t> lastSeq;
   std::int64_t lastSet = 0, lastSlot = -1;  // the previous amount of lastSeq
-  bool failed = false;
-  bool done = false;  // every account was delivered
 };
 
 namespace {
@@ -756,12 +754,10 @@ std::unique_ptr<Streams> OpenStreams(sqlite3* db, const std::string& dataId, int
 }
 
 // The next account of the streams: 0 with *record; kNoMoreData after the
-// last; kDamagedRow with the fault, and then on every later call.
+// last; kDamagedRow with the fault. Not called again after either: the
+// reader keeps its end.
 int ReadNext(Streams& s, StKAMOKUSUMINFO* record, std::string* fault) {
-  if (s.failed) return kDamagedRow;
-  if (s.done) return kNoMoreData;
-  auto fail = [&s, fault](const std::string& what) {
-    s.failed = true;
+  auto fail = [fault](const std::string& what) {
     *fault = what;
     return kDamagedRow;
   };
@@ -794,7 +790,6 @@ int ReadNext(Streams& s, StKAMOKUSUMINFO* record, std::string* fault) {
       return fail(At(AmountsWhere(seq, s.dataId), "no such account"));
     }
     if (!why.empty()) return fail(why);
-    s.done = true;
     return kNoMoreData;
   }
   if (rc != SQLITE_ROW) return fail(s.accounts.Error());
