@@ -38,6 +38,9 @@ std::string_view CutAtCharBoundary(std::string_view text, std::size_t maxBytes);
 // std::string_view::npos when every character reads. Allocates nothing.
 std::size_t FirstUnreadable(std::string_view text);
 
+// Appends Unicode code point cp as UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // CP932 to UTF-8. Bytes without a CP932 reading become U+FFFD.
 std::string Cp932ToUtf8(std::string_view cp932);
 

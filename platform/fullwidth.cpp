@@ -36,24 +36,11 @@ constexpr char32_t kKanaWide[0xDF - 0xA1 + 1] = {
 constexpr unsigned char kVoicedMark = 0xDE;
 constexpr unsigned char kSemiVoicedMark = 0xDF;
 
-std::string Utf8Of(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
 // The CP932 form of a code point, or "" when it has none.
 std::string Cp932Of(char32_t c) {
-  std::optional<std::string> s = Utf8ToCp932(Utf8Of(c));
+  std::string utf8;
+  AppendUtf8(utf8, c);
+  std::optional<std::string> s = Utf8ToCp932(utf8);
   return s ? *s : std::string();
 }
 

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/cp932.h"
+
 namespace launch {
 
 volatile std::sig_atomic_t g_interrupted = 0;
@@ -57,19 +59,6 @@ std::uint64_t FileSize(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
-void AppendUtf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // The string value of `key` in one journal line; empty when absent.
 std::string JsonField(const std::string& line, const std::string& key) {
   const std::string marker = "\"" + key + "\":\"";
@@ -94,8 +83,8 @@ std::string JsonField(const std::string& line, const std::string& key) {
         break;
       case 'u':
         if (i + 4 < line.size()) {
-          AppendUtf8(
-              out, static_cast<unsigned>(std::strtoul(line.substr(i + 1, 4).c_str(), nullptr, 16)));
+          platform::AppendUtf8(
+              out, static_cast<char32_t>(std::strtoul(line.substr(i + 1, 4).c_str(), nullptr, 16)));
           i += 4;
         }
         break;
