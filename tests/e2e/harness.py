@@ -3,8 +3,10 @@ database, a drive map, an answer script, caller windows and a journal."""
 
 import json
 import os
+import shutil
 import socket
 import sqlite3
+import stat
 import subprocess
 import tempfile
 import unittest
@@ -151,6 +153,10 @@ class Result:
         return [(e["call"], e["result"]) for e in self.of("engine")]
 
 
+def _sockets(folder, names):
+    return [n for n in names if stat.S_ISSOCK(os.lstat(os.path.join(folder, n)).st_mode)]
+
+
 class WorldTest(unittest.TestCase):
     def setUp(self):
         self._tmp = tempfile.TemporaryDirectory()
@@ -159,6 +165,12 @@ class WorldTest(unittest.TestCase):
     def tearDown(self):
         for s in self.w.sockets.values():
             s.close()
+        # STMTLINK_E2E_KEEP=DIR keeps every world's files (documents,
+        # settings, journals) under DIR/<test id>, to compare two builds.
+        keep = os.environ.get("STMTLINK_E2E_KEEP")
+        if keep:
+            shutil.copytree(self._tmp.name, os.path.join(keep, self.id()), symlinks=True,
+                            ignore=_sockets, dirs_exist_ok=True)
         self._tmp.cleanup()
 
 
