@@ -8,11 +8,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/cp932.h"
-#include "platform/fault_env.h"
-#include "platform/gui_module.h"
-#include "platform/host_env.h"
-#include "platform/script_frontend.h"
+#include "host/cp932.h"
+#include "host/fault_env.h"
+#include "host/posix/posix_env.h"
+#include "host/posix/socket_windows.h"
+#include "ui/gui_module.h"
+#include "ui/script_frontend.h"
 
 namespace {
 

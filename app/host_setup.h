@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/host.h"
-#include "platform/script_frontend.h"
+#include "ui/host.h"
+#include "ui/script_frontend.h"
 
 namespace platform {
 class HostEnv;

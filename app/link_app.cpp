@@ -10,13 +10,13 @@
 #include "conditions/cond_dlg.h"
 #include "conditions/months.h"
 #include "conditions/path_checks.h"
-#include "platform/cp932.h"
-#include "platform/host.h"
-#include "platform/profile.h"
+#include "host/cp932.h"
+#include "host/profile.h"
 #include "report/kessansho_xml.h"
 #include "res/edition.h"
 #include "res/resources.h"
 #include "statements/kessansho_source.h"
+#include "ui/host.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "app/run_guard.h"
 #include "app/usage.h"
 #include "engine/engine_db.h"
-#include "platform/cp932.h"
+#include "host/cp932.h"
 #include "res/edition.h"
 
 #ifndef STMTLINK_EDITION

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/host.h"
 #include "res/resources.h"
+#include "ui/host.h"
 
 ClProgressDlg::ClProgressDlg(platform::HWND parent)
     : platform::Dialog(ProgressDialogTemplate(), parent) {}

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/dialog.h"
 #include "statements/progress_sink.h"
+#include "ui/dialog.h"
 
 class ClProgressDlg : public platform::Dialog, public ClProgressSink {
  public:

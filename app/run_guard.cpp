@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/cp932.h"
+#include "host/cp932.h"
 
 int GuardedRun(const char* program, const std::function<int()>& run,
                const std::function<platform::Journal*()>& journal) {

@@ -4,7 +4,7 @@
 #pragma once
 #include <functional>
 
-#include "platform/journal.h"
+#include "host/journal.h"
 
 // Runs `run` and returns its exit status. An exception escaping it writes
 // "<program>: the run stopped on an unexpected error: <what>" to stderr,

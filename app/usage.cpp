@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/cp932.h"
+#include "host/cp932.h"
 #include "res/edition.h"
 
 bool PrintInfoOption(int argc, char** argv) {

@@ -14,10 +14,10 @@
 
 #include "engine/engine.h"
 #include "engine/engine_db.h"
-#include "platform/host.h"
-#include "platform/host_env.h"
+#include "host/posix/posix_env.h"
 #include "report/xml_writer.h"
 #include "statements/kessansho_source.h"
+#include "ui/host.h"
 
 namespace {
 std::atomic<long> g_allocations{0};

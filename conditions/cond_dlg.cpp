@@ -7,11 +7,11 @@
 #include "conditions/months.h"
 #include "conditions/path_checks.h"
 #include "engine/engine.h"
-#include "platform/cp932.h"
-#include "platform/frontend.h"
-#include "platform/host.h"
+#include "host/cp932.h"
 #include "res/edition.h"
 #include "res/resources.h"
+#include "ui/frontend.h"
+#include "ui/host.h"
 
 using platform::host;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dialog.h"
+#include "ui/dialog.h"
 
 // DoModal ends with 1002 after an execute that passed every check, 1003 after
 // a cancel or for refused data.

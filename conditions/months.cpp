@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/engine.h"
-#include "platform/host.h"
+#include "ui/host.h"
 
 namespace {
 

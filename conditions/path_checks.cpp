@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/cp932.h"
-#include "platform/env.h"
-#include "platform/host.h"
-#include "platform/path.h"
+#include "host/cp932.h"
+#include "host/env.h"
+#include "host/path.h"
+#include "ui/host.h"
 
 namespace {
 

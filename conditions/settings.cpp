@@ -11,9 +11,9 @@
 #include "conditions/cond_dlg.h"
 #include "conditions/path_checks.h"
 #include "engine/engine.h"
-#include "platform/env.h"
-#include "platform/host.h"
+#include "host/env.h"
 #include "res/edition.h"
+#include "ui/host.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "engine/engine_db.h"
 #include "engine/engine_state.h"
-#include "platform/cp932.h"
-#include "platform/host.h"
+#include "host/cp932.h"
+#include "ui/host.h"
 
 // The engine's manager objects carry no state of their own in the stand-in:
 // they only have to exist, so that attaching to them works as in the engine.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/records.h"
-#include "platform/types.h"
+#include "host/types.h"
 
 using HWND = platform::HWND;
 

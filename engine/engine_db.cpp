@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/engine_state.h"
-#include "platform/cp932.h"
+#include "host/cp932.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/cp932.h"
+#include "host/cp932.h"
 #include "report/kessansho_xml.h"
 
 namespace {

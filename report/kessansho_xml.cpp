@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host.h"
 #include "report/support_inf.h"
 #include "report/xml_writer.h"
+#include "ui/host.h"
 
 namespace {
 

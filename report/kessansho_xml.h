@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/records.h"
-#include "platform/env.h"
+#include "host/env.h"
 #include "report/notes_lines.h"
 #include "statements/progress_sink.h"
 #include "statements/statement_sections.h"

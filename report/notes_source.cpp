@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "engine/engine.h"
-#include "platform/host.h"
 #include "report/notes_lines.h"
 #include "statements/kessansho_source.h"
+#include "ui/host.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <new>
 
-#include "platform/cp932.h"
-#include "platform/host.h"
-#include "platform/types.h"
+#include "host/cp932.h"
+#include "host/types.h"
+#include "ui/host.h"
 
 namespace {
 constexpr char kProductNameKey[] = "[=製品名=]";

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/cp932.h"
+#include "host/cp932.h"
 
 namespace {
 constexpr std::size_t kLineReserve = 1024;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/env.h"
+#include "host/env.h"
 #include "statements/xml_lines.h"
 
 class ClXmlWriter : public ClXmlLines {

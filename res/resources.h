@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "platform/dialog.h"
+#include "ui/dialog.h"
 
 inline constexpr int IDD_CONDITIONS = 130;
 inline constexpr int IDD_PROGRESS = 131;

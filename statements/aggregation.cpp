@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cp932.h"
-#include "platform/host.h"
+#include "host/cp932.h"
 #include "statements/amount.h"
 #include "statements/kessansho_source.h"
+#include "ui/host.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cp932.h"
+#include "host/cp932.h"
 #include "statements/amount.h"
 #include "statements/statement_sections.h"
 

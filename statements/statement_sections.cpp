@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform/host.h"
 #include "statements/amount.h"
+#include "ui/host.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/types.h"
+#include "host/types.h"
 #include "statements/account_sum.h"
 #include "statements/xml_lines.h"
 

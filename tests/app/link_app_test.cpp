@@ -6,8 +6,8 @@
 
 #include "engine/engine.h"
 #include "engine/engine_db.h"
-#include "platform/host.h"
 #include "res/edition.h"
+#include "ui/host.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/frontend.h"
-#include "platform/host.h"
 #include "res/resources.h"
 #include "tests/support/fakes.h"
+#include "ui/frontend.h"
+#include "ui/host.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "conditions/cond_dlg.h"
 
 #include "fixture.h"
-#include "platform/script_frontend.h"
 #include "res/resources.h"
+#include "ui/script_frontend.h"
 
 namespace {
 

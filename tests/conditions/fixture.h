@@ -17,14 +17,14 @@
 
 #include "engine/engine.h"
 #include "engine/engine_db.h"
-#include "platform/cp932.h"
-#include "platform/dialog.h"
-#include "platform/fault_env.h"
-#include "platform/frontend.h"
-#include "platform/host.h"
-#include "platform/host_env.h"
-#include "platform/journal.h"
+#include "host/cp932.h"
+#include "host/fault_env.h"
+#include "host/journal.h"
+#include "host/posix/posix_env.h"
 #include "res/edition.h"
+#include "ui/dialog.h"
+#include "ui/frontend.h"
+#include "ui/host.h"
 
 namespace cnd_test {
 

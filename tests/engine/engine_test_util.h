@@ -8,8 +8,8 @@
 
 #include "engine/engine.h"
 #include "engine/engine_db.h"
-#include "platform/host.h"
 #include "tests/support/fakes.h"
+#include "ui/host.h"
 
 namespace enginetest {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/cp932.h"
+#include "host/cp932.h"
 #include "report/kessansho_xml.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

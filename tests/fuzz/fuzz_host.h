@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host.h"
-#include "platform/mem_env.h"
+#include "host/mem_env.h"
 #include "report/xml_writer.h"
 #include "tests/support/fakes.h"
+#include "ui/host.h"
 
 namespace fuzz {
 

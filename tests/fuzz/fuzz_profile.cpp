@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/link_app.h"
-#include "platform/profile.h"
+#include "host/profile.h"
 #include "tests/fuzz/fuzz_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/script_frontend.h"
+#include "ui/script_frontend.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string error;

@@ -1,4 +1,4 @@
-#include "tools/launch/caller_protocol.h"
+#include "launch/caller_protocol.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "tools/launch/engine_store.h"
+#include "launch/engine_store.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include "engine/engine_db.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/host/temp_dir.h"
 
 namespace launch {
 namespace {

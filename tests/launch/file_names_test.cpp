@@ -1,4 +1,4 @@
-#include "tools/launch/file_names.h"
+#include "launch/file_names.h"
 
 #include <gtest/gtest.h>
 

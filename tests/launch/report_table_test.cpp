@@ -1,4 +1,4 @@
-#include "tools/launch/report_table.h"
+#include "launch/report_table.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/cp932.h"
+#include "host/cp932.h"
 #include "report/kessansho_xml.h"
 
 namespace {
@@ -33,7 +33,7 @@ TEST(MapFullWidthTest, OtherBytesAreCopied) {
 
 TEST(MakeCompanyNameTest, ShortNamesStayWhole) {
   EXPECT_STREQ(ClKessanshoXml::MakeCompanyName("ABC株式会社"), "ＡＢＣ株式会社");
-  EXPECT_STREQ(ClKessanshoXml::MakeCompanyName("ｶﾌﾞｼｷｶﾞｲｼｬ ｿﾆｰ"), "カブシキガイシャ　ソニー");
+  EXPECT_STREQ(ClKessanshoXml::MakeCompanyName("ｶﾌﾞｼｷｶﾞｲｼｬ ﾐﾄﾞﾘﾉ"), "カブシキガイシャ　ミドリノ");
   EXPECT_STREQ(ClKessanshoXml::MakeCompanyName(""), "");
 }
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/fault_env.h"
-#include "platform/frontend.h"
-#include "platform/host.h"
-#include "platform/host_env.h"
+#include "host/fault_env.h"
+#include "host/posix/posix_env.h"
 #include "statements/progress_sink.h"
 #include "tests/support/fakes.h"
+#include "ui/frontend.h"
+#include "ui/host.h"
 
 namespace reptest {
 

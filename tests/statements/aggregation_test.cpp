@@ -8,10 +8,10 @@
 
 #include "engine/engine.h"
 #include "engine/engine_db.h"
-#include "platform/fault_env.h"
-#include "platform/host.h"
+#include "host/fault_env.h"
 #include "statements/kessansho_source.h"
 #include "tests/statements/test_lines.h"
+#include "ui/host.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/fault_env.h"
-#include "platform/host.h"
+#include "host/fault_env.h"
 #include "statements/statement_sections.h"
 #include "tests/statements/test_lines.h"
+#include "ui/host.h"
 
 namespace {
 

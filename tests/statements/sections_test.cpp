@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/frontend.h"
-#include "platform/host.h"
 #include "statements/statement_sections.h"
 #include "tests/statements/test_lines.h"
+#include "ui/frontend.h"
+#include "ui/host.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/env.h"
+#include "host/env.h"
 #include "statements/account_sum.h"
 #include "statements/xml_lines.h"
 #include "tests/support/fakes.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/env.h"
-#include "platform/frontend.h"
-#include "platform/types.h"
+#include "host/env.h"
+#include "host/types.h"
+#include "ui/frontend.h"
 
 namespace test_support {
 

@@ -1,4 +1,4 @@
-#include "tools/view/checks.h"
+#include "view/checks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/view/document.h"
+#include "view/document.h"
 
 #include <gtest/gtest.h>
 

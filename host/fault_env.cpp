@@ -1,0 +1,126 @@
+#include "host/fault_env.h"
+
+#include <cerrno>
+
+namespace platform {
+
+// A file of the inner Env whose writes draw on the FaultEnv's byte budget.
+class FaultFile : public File {
+ public:
+  FaultFile(FaultEnv& env, std::unique_ptr<File> inner, std::string path)
+      : env_(env), inner_(std::move(inner)), path_(std::move(path)) {}
+  bool Read(void* buffer, std::size_t size, std::size_t* got) override {
+    return inner_->Read(buffer, size, got);
+  }
+  bool Write(const void* data, std::size_t size) override {
+    if (!env_.Spend(size)) return env_.Injected(path_);
+    return inner_->Write(data, size);
+  }
+  bool Close() override { return inner_->Close(); }
+
+ private:
+  FaultEnv& env_;
+  std::unique_ptr<File> inner_;
+  std::string path_;
+};
+
+class FaultReplacingFile : public ReplacingFile {
+ public:
+  FaultReplacingFile(FaultEnv& env, std::unique_ptr<ReplacingFile> inner, std::string target)
+      : env_(env), inner_(std::move(inner)), target_(std::move(target)) {}
+  bool Read(void* buffer, std::size_t size, std::size_t* got) override {
+    return inner_->Read(buffer, size, got);
+  }
+  bool Write(const void* data, std::size_t size) override {
+    if (!env_.Spend(size)) return env_.Injected(target_);
+    return inner_->Write(data, size);
+  }
+  bool Close() override { return inner_->Close(); }
+  bool Commit() override {
+    if (env_.failReplace_) {
+      inner_->Close();
+      return env_.Injected(target_);
+    }
+    return inner_->Commit();
+  }
+
+ private:
+  FaultEnv& env_;
+  std::unique_ptr<ReplacingFile> inner_;
+  std::string target_;
+};
+
+namespace {
+bool ContainsAny(const std::set<std::string>& fragments, const std::string& path) {
+  for (const std::string& f : fragments) {
+    if (path.find(f) != std::string::npos) return true;
+  }
+  return false;
+}
+}  // namespace
+
+void FaultEnv::FailWritesAfterBytes(std::uint64_t bytes) { writeBudget_ = bytes; }
+void FaultEnv::FailOpenForWrite(const std::string& fragment) { failOpen_.insert(fragment); }
+void FaultEnv::FailCreateDirectory(const std::string& fragment) { failMkdir_.insert(fragment); }
+void FaultEnv::FailReplace() { failReplace_ = true; }
+void FaultEnv::FailAllocation(const std::string& what, int nth) {
+  allocations_[what] = AllocationFault{nth < 1 ? 1 : nth, 0};
+}
+
+bool FaultEnv::Spend(std::size_t size) {
+  if (size > writeBudget_ || written_ > writeBudget_ - size) return false;
+  written_ += size;
+  return true;
+}
+
+bool FaultEnv::Injected(const std::string& path) {
+  injected_.code = EIO;
+  injected_.hostPath = Inner().HostPathOf(path).value_or(std::string());
+  injected_.reason = "a fault chosen by STMTLINK_FAULTS";
+  return false;
+}
+
+bool FaultEnv::CreateDirectory(const std::string& path) {
+  if (ContainsAny(failMkdir_, path)) return Injected(path);
+  return Inner().CreateDirectory(path);
+}
+
+std::unique_ptr<File> FaultEnv::Open(const std::string& path, OpenMode mode) {
+  if (mode != OpenMode::Read && ContainsAny(failOpen_, path)) {
+    Injected(path);
+    return nullptr;
+  }
+  std::unique_ptr<File> inner = Inner().Open(path, mode);
+  if (!inner) return nullptr;
+  return std::make_unique<FaultFile>(*this, std::move(inner), path);
+}
+
+bool FaultEnv::ReplaceFile(const std::string& from, const std::string& to) {
+  if (failReplace_) return Injected(to);
+  return Inner().ReplaceFile(from, to);
+}
+
+std::unique_ptr<ReplacingFile> FaultEnv::CreateReplacing(const std::string& target) {
+  if (ContainsAny(failOpen_, target)) {
+    Injected(target);
+    return nullptr;
+  }
+  std::unique_ptr<ReplacingFile> inner = Inner().CreateReplacing(target);
+  if (!inner) return nullptr;
+  return std::make_unique<FaultReplacingFile>(*this, std::move(inner), target);
+}
+
+bool FaultEnv::MayAllocate(std::string_view what) {
+  auto it = allocations_.find(std::string(what));
+  if (it != allocations_.end() && ++it->second.calls >= it->second.nth) return false;
+  return Inner().MayAllocate(what);
+}
+
+HostError FaultEnv::LastError() { return injected_ ? injected_ : Inner().LastError(); }
+
+void FaultEnv::ClearError() {
+  injected_ = HostError{};
+  Inner().ClearError();
+}
+
+}  // namespace platform

@@ -1,0 +1,245 @@
+#include "host/mem_env.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "host/cp932.h"
+
+namespace platform {
+
+namespace {
+
+bool IsSep(char c) { return c == '\\' || c == '/'; }
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string RootOf(const std::string& canonical) { return canonical.substr(0, 3); }
+
+// The folder of a canonical path; the last separator is found character by
+// character, since a double-byte character may end in the byte of a backslash.
+std::string FolderOf(const std::string& canonical) {
+  std::size_t cut = 0;
+  for (std::size_t i = 0; i < canonical.size(); i += CharLength(canonical, i)) {
+    if (canonical[i] == '\\') cut = i;
+  }
+  return cut <= 2 ? RootOf(canonical) : canonical.substr(0, cut);
+}
+
+}  // namespace
+
+// A file open on a MemEnv: reads from its content as it was when opened,
+// writes into it at once.
+class MemOpenFile : public File {
+ public:
+  MemOpenFile(MemEnv& env, std::string key, bool writable)
+      : env_(env), key_(std::move(key)), writable_(writable) {}
+  bool Read(void* buffer, std::size_t size, std::size_t* got) override {
+    auto it = env_.files_.find(key_);
+    std::size_t n = 0;
+    if (!closed_ && it != env_.files_.end() && offset_ < it->second.content.size()) {
+      n = std::min(size, it->second.content.size() - offset_);
+      std::memcpy(buffer, it->second.content.data() + offset_, n);
+      offset_ += n;
+    }
+    if (got) *got = n;
+    return !closed_;
+  }
+  bool Write(const void* data, std::size_t size) override {
+    auto it = env_.files_.find(key_);
+    if (closed_ || !writable_ || it == env_.files_.end()) return env_.Fail(EBADF, key_);
+    it->second.content.append(static_cast<const char*>(data), size);
+    return true;
+  }
+  bool Close() override {
+    closed_ = true;
+    return true;
+  }
+
+ private:
+  MemEnv& env_;
+  std::string key_;
+  bool writable_;
+  std::size_t offset_ = 0;
+  bool closed_ = false;
+};
+
+MemEnv::MemEnv() { AddDrive('C', DriveType::Fixed); }
+
+void MemEnv::AddDrive(char letter, DriveType type) {
+  letter = Upper(letter);
+  drives_[letter] = type;
+  folders_.insert(std::string(1, letter) + ":\\");
+}
+
+std::optional<std::string> MemEnv::Canonical(const std::string& path) const {
+  std::string full = path;
+  if (full.size() >= 2 && full[1] == ':') {
+    full[0] = Upper(full[0]);
+    if (full.size() == 2 || !IsSep(full[2])) full.insert(2, "\\");
+  } else if (!full.empty() && IsSep(full[0])) {
+    full = cwd_.substr(0, 2) + full;
+  } else {
+    full = cwd_ + "\\" + full;
+  }
+  if (full.size() < 3 || drives_.count(full[0]) == 0) return std::nullopt;
+  std::vector<std::string> parts;
+  std::string current;
+  for (std::size_t i = 3; i <= full.size();) {
+    std::size_t n = i < full.size() ? CharLength(full, i) : 1;
+    if (i == full.size() || (n == 1 && IsSep(full[i]))) {
+      if (current == "..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (!current.empty() && current != ".") {
+        parts.push_back(current);
+      }
+      current.clear();
+    } else {
+      current.append(full, i, n);
+    }
+    i += n;
+  }
+  std::string out = full.substr(0, 2);
+  if (parts.empty()) return out + "\\";
+  for (const std::string& part : parts) out += "\\" + part;
+  return out;
+}
+
+bool MemEnv::ParentExists(const std::string& canonical) const {
+  return canonical.size() > 3 && folders_.count(FolderOf(canonical)) != 0;
+}
+
+bool MemEnv::Fail(int code, const std::string& where) {
+  error_.code = code;
+  error_.hostPath = where;
+  error_.reason = std::strerror(code);
+  return false;
+}
+
+void MemEnv::PutFile(const std::string& path, std::string content, bool readOnly) {
+  if (std::optional<std::string> key = Canonical(path)) {
+    files_[*key] = MemFile{std::move(content), readOnly};
+  }
+}
+
+std::optional<std::string> MemEnv::FileContent(const std::string& path) const {
+  std::optional<std::string> key = Canonical(path);
+  if (!key) return std::nullopt;
+  auto it = files_.find(*key);
+  if (it == files_.end()) return std::nullopt;
+  return it->second.content;
+}
+
+std::set<std::string> MemEnv::Entries() const {
+  std::set<std::string> all = folders_;
+  for (const auto& [key, file] : files_) all.insert(key);
+  return all;
+}
+
+bool MemEnv::Access(const std::string& path, int mode) {
+  std::optional<std::string> key = Canonical(path);
+  if (!key) return Fail(ENOENT, path);
+  if (folders_.count(*key)) return true;  // a folder: only that it exists
+  auto it = files_.find(*key);
+  if (it == files_.end()) return Fail(ENOENT, *key);
+  if ((mode & 2) && it->second.readOnly) return Fail(EACCES, *key);
+  return true;
+}
+
+bool MemEnv::IsDirectory(const std::string& path) {
+  std::optional<std::string> key = Canonical(path);
+  return key && folders_.count(*key) != 0;
+}
+
+DriveType MemEnv::GetDriveType(const std::string& root) {
+  if (root.size() < 2 || root[1] != ':') return DriveType::NoRootDir;
+  auto it = drives_.find(Upper(root[0]));
+  return it == drives_.end() ? DriveType::NoRootDir : it->second;
+}
+
+bool MemEnv::CreateDirectory(const std::string& path) {
+  std::optional<std::string> key = Canonical(path);
+  if (!key) return Fail(ENOENT, path);
+  if (folders_.count(*key) || files_.count(*key)) return Fail(EEXIST, *key);
+  if (!ParentExists(*key)) return Fail(ENOENT, *key);
+  folders_.insert(*key);
+  return true;
+}
+
+bool MemEnv::RemoveDirectory(const std::string& path) {
+  std::optional<std::string> key = Canonical(path);
+  if (!key || !folders_.count(*key)) return Fail(ENOENT, key.value_or(path));
+  if (key->size() == 3) return Fail(EBUSY, *key);
+  const std::string inside = *key + "\\";
+  for (const std::string& entry : Entries()) {
+    if (entry.compare(0, inside.size(), inside) == 0) return Fail(ENOTEMPTY, *key);
+  }
+  folders_.erase(*key);
+  return true;
+}
+
+std::optional<FileStatus> MemEnv::GetStatus(const std::string& path) {
+  std::optional<std::string> key = Canonical(path);
+  if (!key) return std::nullopt;
+  if (folders_.count(*key)) return FileStatus{0, true};
+  auto it = files_.find(*key);
+  if (it == files_.end()) return std::nullopt;
+  return FileStatus{it->second.content.size(), false};
+}
+
+std::unique_ptr<File> MemEnv::Open(const std::string& path, OpenMode mode) {
+  std::optional<std::string> key = Canonical(path);
+  if (!key) {
+    Fail(ENOENT, path);
+    return nullptr;
+  }
+  if (folders_.count(*key)) {
+    Fail(EISDIR, *key);
+    return nullptr;
+  }
+  auto it = files_.find(*key);
+  if (mode != OpenMode::Write && it == files_.end()) {
+    Fail(ENOENT, *key);
+    return nullptr;
+  }
+  if (mode != OpenMode::Read) {
+    if (it != files_.end() && it->second.readOnly) {
+      Fail(EACCES, *key);
+      return nullptr;
+    }
+    if (!ParentExists(*key)) {
+      Fail(ENOENT, *key);
+      return nullptr;
+    }
+    if (mode == OpenMode::Write) files_[*key].content.clear();
+  }
+  return std::make_unique<MemOpenFile>(*this, *key, mode != OpenMode::Read);
+}
+
+bool MemEnv::DeleteFile(const std::string& path) {
+  std::optional<std::string> key = Canonical(path);
+  if (!key || !files_.count(*key)) return Fail(ENOENT, key.value_or(path));
+  if (files_[*key].readOnly) return Fail(EACCES, *key);
+  files_.erase(*key);
+  return true;
+}
+
+bool MemEnv::ReplaceFile(const std::string& from, const std::string& to) {
+  std::optional<std::string> source = Canonical(from), target = Canonical(to);
+  if (!source || !target || !files_.count(*source)) return Fail(ENOENT, source.value_or(from));
+  if (folders_.count(*target)) return Fail(EISDIR, *target);
+  if (!ParentExists(*target)) return Fail(ENOENT, *target);
+  MemFile moved = std::move(files_[*source]);
+  files_.erase(*source);
+  files_[*target] = std::move(moved);
+  return true;
+}
+
+bool MemEnv::SetCurrentDirectory(const std::string& path) {
+  std::optional<std::string> key = Canonical(path);
+  if (!key || !folders_.count(*key)) return Fail(ENOENT, key.value_or(path));
+  cwd_ = *key;
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+// The renderers: the statements for a terminal, as an HTML page, as JSON and
+// as CSV files. Each takes the document and the warnings of the checks.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "view/checks.h"
+#include "view/document.h"
+
+namespace view {
+
+// Columns a UTF-8 text takes on a terminal: East Asian wide and full-width
+// characters take two, combining marks none.
+int DisplayWidth(std::string_view utf8);
+
+// One line of a statement as people read it: a heading, an item or a total.
+struct Row {
+  enum Kind { kHeading, kItem, kTotal };
+  Kind kind = kItem;
+  int depth = 0;
+  std::string label;
+  bool has_amount = false;
+  Yen amount = 0;
+  bool computed = false;  // the document states no amount: this is the sum
+};
+
+// The lines of one part of a statement (a top-level heading or total line).
+void AppendRows(const Section& s, int depth, std::vector<Row>& out);
+// The balance sheet's two sides: assets on the left; liabilities and net
+// assets on the right, closed by their total when either is there.
+void BalanceSheetSides(const Section& bs, std::vector<Row>& left, std::vector<Row>& right);
+
+std::string StatementTitle(const std::string& element, const Document& doc);
+std::string FormatDate(int yyyymmdd);
+
+struct TextOptions {
+  int width = 80;
+  bool color = false;
+};
+std::string RenderText(const Document& doc, const std::vector<Warning>& warnings,
+                       const TextOptions& options);
+
+std::string RenderHtml(const Document& doc, const std::vector<Warning>& warnings);
+
+std::string RenderJson(const Document& doc, const std::vector<Warning>& warnings);
+
+// File name to content, one CSV file per statement and one for the checks.
+std::map<std::string, std::string> RenderCsv(const Document& doc,
+                                             const std::vector<Warning>& warnings);
+
+}  // namespace view
