@@ -9,8 +9,14 @@
 #include "ui/script_frontend.h"
 
 namespace platform {
+#ifdef _WIN32
+class Win32Env;
+using SystemEnv = Win32Env;
+#else
 class HostEnv;
-}
+using SystemEnv = HostEnv;
+#endif
+}  // namespace platform
 
 struct HostSetup {
   std::unique_ptr<platform::Journal> journal;
@@ -38,7 +44,9 @@ struct HostSetup {
   void FinishRun();
 
  private:
-  bool ApplyFaults(const std::string& faults, platform::HostEnv& host, std::string* error);
+  // The system's Env from the environment; sets engineDbPath and exeDir_.
+  bool MakeEnv(const char* argv0, std::string* error);
+  bool ApplyFaults(const std::string& faults, platform::SystemEnv& host, std::string* error);
   std::string uiMode_;  // script, gui or auto
   std::string exeDir_;
   bool scripted_ = false;
@@ -46,5 +54,5 @@ struct HostSetup {
   // message otherwise.
   std::unique_ptr<platform::FrontEnd> LoadWindows(const std::string& exeDir, bool scripted,
                                                   std::string* error);
-  platform::HostEnv* host_ = nullptr;
+  platform::SystemEnv* host_ = nullptr;
 };

@@ -1,8 +1,5 @@
 #include "engine/engine.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -10,6 +7,7 @@
 #include "engine/engine_db.h"
 #include "engine/engine_state.h"
 #include "host/cp932.h"
+#include "host/system.h"
 #include "ui/host.h"
 
 // The engine's manager objects carry no state of their own in the stand-in:
@@ -82,22 +80,9 @@ std::string WindowsFolderOf(const std::string& hostPath) {
   return win;
 }
 
-// $XDG_DATA_HOME/ledgora, or $HOME/.local/share/ledgora.
-std::string DefaultSettingsHostFolder() {
-  auto trimmed = [](std::string dir) {
-    while (!dir.empty() && dir.back() == '/') dir.pop_back();
-    return dir;
-  };
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && xdg[0] == '/') return trimmed(xdg) + "/ledgora";
-  std::string home;
-  if (const char* h = std::getenv("HOME"); h && h[0]) {
-    home = h;
-  } else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) {
-    home = pw->pw_dir;
-  }
-  return trimmed(home) + "/.local/share/ledgora";
-}
+// The engine's folder in the user's data folder ($XDG_DATA_HOME/ledgora,
+// ~/.local/share/ledgora, %APPDATA%\ledgora).
+std::string DefaultSettingsHostFolder() { return platform::UserDataFolder("ledgora"); }
 
 bool IsLeapYear(long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 

@@ -1,11 +1,10 @@
 #include "host/env.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 
 #include "host/cp932.h"
+#include "host/system.h"
 
 namespace platform {
 
@@ -42,8 +41,7 @@ std::string TemporarySibling(Env& env, const std::string& target) {
   static std::atomic<unsigned> counter{0};
   for (;;) {
     char name[48];
-    std::snprintf(name, sizeof name, "~stmtlink-%ld-%u.tmp", static_cast<long>(getpid()),
-                  counter.fetch_add(1));
+    std::snprintf(name, sizeof name, "~stmtlink-%ld-%u.tmp", ProcessId(), counter.fetch_add(1));
     std::string candidate = folder + name;
     if (!env.Access(candidate, 0)) return candidate;
   }
@@ -117,8 +115,10 @@ bool WriteFileReplacing(Env& env, const std::string& target, std::string_view co
 
 std::string PlaceText(Env& env, const std::string& windowsPath) {
   std::optional<std::string> host = env.HostPathOf(windowsPath);
-  return ValidUtf8(Cp932ToUtf8(windowsPath)) +
-         (host ? " (host " + ValidUtf8(*host) + ")" : std::string(" (no host path)"));
+  std::string place = ValidUtf8(Cp932ToUtf8(windowsPath));
+  // Where paths are the system's own, the host path is the Windows path.
+  if (host && *host == place) return place;
+  return place + (host ? " (host " + ValidUtf8(*host) + ")" : std::string(" (no host path)"));
 }
 
 std::string FailureText(Env& env, std::string_view what, const std::string& windowsPath) {

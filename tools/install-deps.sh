@@ -13,6 +13,16 @@ packages+=(dpkg-dev file)
 packages+=(sqlite3 time)
 # `tools/install-deps.sh fuzz`: also clang and its libFuzzer, for tools/fuzz.sh.
 if [ "${1:-}" = fuzz ]; then packages+=(clang libclang-rt-14-dev); fi
+# `tools/install-deps.sh windows`: the 32-bit MinGW-w64 cross compilers and
+# resource compiler, Wine (32-bit) for the tests, tcl for SQLite's
+# amalgamation, dpkg-dev to unpack its source package, nsis for the installer.
+windows=0
+if [ "${1:-}" = windows ]; then
+  windows=1
+  packages+=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+             mingw-w64-i686-dev wine wine32:i386 tcl nsis libgtest-dev dpkg-dev
+             debian-archive-keyring xz-utils)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -20,6 +30,10 @@ done
 if ((${#missing[@]})); then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
+  # wine32 is an i386 package.
+  if ((windows)) && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
+  fi
   $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi
