@@ -23,6 +23,23 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${STMTLINK_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
+# The resources of one edition (birch, cedar or maple) compiled by the cross
+# resource compiler into an object file, OUTPUT_VARIABLE set to its path.
+# (Not through CMake's RC language: the project's compile options are the
+# C++ compiler's.)
+function(stmtlink_resources edition output_variable)
+  string(TOUPPER ${edition} upper)
+  set(rc ${CMAKE_SOURCE_DIR}/res/win32/stmtlink.rc)
+  set(object ${CMAKE_CURRENT_BINARY_DIR}/stmtlink-${edition}.res.o)
+  add_custom_command(
+    OUTPUT ${object}
+    COMMAND ${CMAKE_RC_COMPILER} -I${CMAKE_SOURCE_DIR}/res/win32 -DSTMTLINK_RC_${upper}
+            -O coff -i ${rc} -o ${object}
+    DEPENDS ${rc} ${CMAKE_SOURCE_DIR}/res/icons/${edition}.ico
+    COMMENT "Resources of stmtlink-${edition}")
+  set(${output_variable} ${object} PARENT_SCOPE)
+endfunction()
+
 # A test program runs under Wine, in the prefix tools/test-windows.sh
 # prepares, as one test: listing its cases would run it under Wine at build
 # time.
