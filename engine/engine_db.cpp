@@ -23,6 +23,9 @@ namespace engine {
 
 namespace {
 
+// How long a reader waits for another connection's lock on the database file.
+constexpr int kBusyTimeoutMs = 5000;
+
 // The engine's tables, one statement each. A database file made from the same
 // schema is accepted as it stands; a table it lacks is created empty in the
 // connection's temporary schema, so the file itself is never written. Only
@@ -671,6 +674,10 @@ bool OpenAndLoad(std::string* error) {
       return false;
     }
     db = s.file;
+    // The read-ahead reads the same file on a connection of its own; where
+    // the system's file locks make one reader wait for the other's moment
+    // (Windows), the wait is short and not a failure.
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
   }
   Data d;
   std::string fault;
@@ -949,7 +956,8 @@ class ReadAhead {
     std::unique_ptr<Streams> streams;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
             SQLITE_OK &&
-        SupplyMissingTables(db, &fault) && (!selectItself_ || Select(db))) {
+        sqlite3_busy_timeout(db, kBusyTimeoutMs) == SQLITE_OK && SupplyMissingTables(db, &fault) &&
+        (!selectItself_ || Select(db))) {
       streams = OpenStreams(db, dataId_, amountSet_, &fault);
     }
     {
