@@ -30,7 +30,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
-# The wine server outlives a run by half a minute, so a suite of runs does
-# not start one per run (a server that is up already stays as it is).
-wineserver -p30 >/dev/null 2>&1 || true
+# The wine server and Wine's own services outlive a run by half a minute,
+# so a suite of runs does not start them once per run. They are started
+# here with no standard streams: a service that inherited the program's
+# stderr would keep the caller's pipe open after the program ended. (A
+# server that is up already stays as it is.)
+wineserver -p30 </dev/null >/dev/null 2>&1 || true
+wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
 exec wine "$program" "$@"

@@ -14,7 +14,16 @@ from pathlib import Path
 
 BIN = Path(os.environ.get("STMTLINK_BIN", Path(__file__).resolve().parents[2] / "build" / "bin"))
 ROOT = Path(__file__).resolve().parents[2]
-TOOLS = BIN.parent / "tools"
+TOOLS = Path(os.environ.get("STMTLINK_TOOLS", BIN.parent / "tools"))
+# STMTLINK_E2E_WINE=1: the Windows programs of BIN run under Wine
+# (tools/wine-run.sh, in the prefix STMTLINK_WINEPREFIX). Drive C: is the
+# world's folder c/, every other host path is reached through Wine's Z:.
+WINE = os.environ.get("STMTLINK_E2E_WINE") == "1"
+# The variables that hold host paths, given to the Windows programs in
+# Windows form; the drive map and the socket folder are not read there.
+PATH_VARIABLES = ("STMTLINK_ENGINE_DB", "STMTLINK_PROGRAM_DIR", "STMTLINK_UI_SCRIPT",
+                  "STMTLINK_JOURNAL")
+LINUX_ONLY_VARIABLES = ("STMTLINK_DRIVES", "STMTLINK_SHARES", "STMTLINK_WINDOWS", "TMPDIR")
 # The front end the runs use: "script", or "gui" for the same runs through
 # the real windows (on a display, e.g. under xvfb-run).
 UI = os.environ.get("STMTLINK_E2E_UI", "script")
@@ -59,6 +68,8 @@ class World:
         (self.program / "SUPPORT.INF").write_bytes(
             cp("[=製品名=]Zeimark 法人税申告\r\n[=製品ﾊﾞｰｼﾞｮﾝ=]22.03.01\r\n"))
         self.sockets = {}
+        self.last_events = []  # the journal of the last run
+        self.seen_events = 0
 
     # Engine database -------------------------------------------------------
     def make_db(self, sql, settings_folder="C:\\settings\\"):
@@ -81,6 +92,22 @@ class World:
         return s
 
     def datagrams(self, handle):
+        if WINE:
+            # The Windows programs call real windows (handle 4321 is none
+            # under Wine); what they called is read from the journal, which
+            # records every call.
+            got = []
+            for e in self.last_events[self.seen_events:]:
+                if e.get("hwnd") != handle:
+                    continue
+                if e["ev"] == "enable":
+                    got.append(f"enable {int(e['enabled'])}")
+                elif e["ev"] == "foreground":
+                    got.append("foreground")
+                elif e["ev"] == "post":
+                    got.append(f"post {e['msg']} {e['wparam']} {e['lparam']}")
+            self.seen_events = len(self.last_events)
+            return got
         got = []
         s = self.sockets[handle]
         while True:
@@ -88,6 +115,63 @@ class World:
                 got.append(s.recv(4096).decode("ascii"))
             except BlockingIOError:
                 return got
+
+    # Wine ---------------------------------------------------------------------
+    def windows_path(self, host):
+        """The Windows form of a host path under Wine: C: is the world's c/,
+        Z: the host's root."""
+        path = Path(os.path.abspath(host))
+        try:
+            rel = path.relative_to(self.c)
+            return "C:\\" + "\\".join(rel.parts)
+        except ValueError:
+            return "Z:" + str(path).replace("/", "\\")
+
+    def wine_drives(self):
+        """Makes drive C: of the Wine prefix this world's c/; the system's own
+        folders stay reachable through links back to the prefix's drive_c."""
+        prefix = Path(os.environ["STMTLINK_WINEPREFIX"])
+        drive_c = prefix / "drive_c"
+        for name in ("windows", "users", "ProgramData", "Program Files"):
+            link = self.c / name
+            if not link.exists() and (drive_c / name).exists():
+                link.symlink_to(drive_c / name)
+        # The temporary folder comes from Wine's registry, not from TMPDIR: it
+        # is the world's c/tmp, as on Linux (set once per prefix).
+        c = prefix / "dosdevices" / "c:"
+        marker = prefix / "stmtlink-e2e-temp"
+        if not marker.exists():
+            if c.is_symlink() or c.exists():
+                c.unlink()
+            c.symlink_to(drive_c)
+            wine_env = dict(os.environ, WINEPREFIX=str(prefix), WINEDEBUG="-all",
+                            LANG="ja_JP.UTF-8")
+            for name in ("TEMP", "TMP"):
+                subprocess.run(["wine", "reg", "add", "HKCU\\Environment", "/v", name, "/d",
+                                "C:\\tmp", "/f"], env=wine_env, check=True,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+            subprocess.run(["wineserver", "-k"], env=wine_env, check=False)
+            subprocess.run(["wineserver", "-w"], env=wine_env, check=False)
+            marker.touch()
+        if c.is_symlink() or c.exists():
+            c.unlink()
+        c.symlink_to(self.c)
+
+    def wine_command(self, edition, args, env):
+        """The command and environment of a Windows program under Wine."""
+        self.wine_drives()
+        e = dict(env)
+        for k in PATH_VARIABLES:
+            if e.get(k):
+                e[k] = self.windows_path(e[k])
+        for k in LINUX_ONLY_VARIABLES:
+            e.pop(k, None)
+        for k in ("STMTLINK_WINEPREFIX", "WINEDEBUG"):
+            if k in os.environ:
+                e[k] = os.environ[k]
+        return [str(ROOT / "tools" / "wine-run.sh"), str(BIN / f"stmtlink-{edition}.exe"),
+                *args], e
 
     # Running ----------------------------------------------------------------
     def program_env(self, ui="script", db=None):
@@ -129,9 +213,13 @@ class World:
             e["STMTLINK_UI_SCRIPT"] = str(p)
         if env:
             e.update(env)
-        proc = subprocess.run([str(BIN / f"stmtlink-{edition}"), *args], env=e,
-                              capture_output=True, timeout=120)
-        return Result(proc, self.journal_path)
+        command = [str(BIN / f"stmtlink-{edition}"), *args]
+        if WINE:
+            command, e = self.wine_command(edition, args, e)
+        proc = subprocess.run(command, env=e, capture_output=True, timeout=120)
+        result = Result(proc, self.journal_path)
+        self.last_events, self.seen_events = result.events, 0
+        return result
 
 
 class Result:
@@ -155,6 +243,13 @@ class Result:
 
 def _sockets(folder, names):
     return [n for n in names if stat.S_ISSOCK(os.lstat(os.path.join(folder, n)).st_mode)]
+
+
+def linux_only(reason):
+    """A test of the Linux build's own host (drive maps, host paths, sockets,
+    the window module): skipped against the Windows programs under Wine.
+    README names these."""
+    return unittest.skipIf(WINE, "Linux only: " + reason)
 
 
 class WorldTest(unittest.TestCase):
