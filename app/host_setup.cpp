@@ -45,11 +45,6 @@ std::string BaseName(const std::string& path) {
 
 namespace {
 
-// The objects the system asks MayAllocate about; a fault for any other name
-// would never fire, so it is refused.
-constexpr const char* kAllocationNames[] = {"AccountCopy",  "AccountSum",      "ClLdgPeriod",
-                                            "ClRuleKamoku", "ClSaveKessansho", "SupportInf"};
-
 // Host operations seen so far, for op=N and count.
 unsigned long gOperations = 0;
 
@@ -115,13 +110,13 @@ bool HostSetup::ApplyFaults(const std::string& faults, platform::HostEnv& host,
         nth = std::stoi(n);
       }
       std::string what = value.substr(0, at);
-      bool known = false;
-      for (const char* n : kAllocationNames) known = known || what == n;
-      if (!known) {
+      // A fault for a name the system never asks about would never fire.
+      std::optional<platform::Allocation> allocation = platform::AllocationNamed(what);
+      if (!allocation) {
         *error = "STMTLINK_FAULTS: no allocation is named \"" + what + "\"";
         return false;
       }
-      fault->FailAllocation(what, nth);
+      fault->FailAllocation(*allocation, nth);
     } else {
       *error = "STMTLINK_FAULTS: unknown fault \"" + item + "\"";
       return false;
@@ -271,9 +266,7 @@ bool HostSetup::StartFrontEnd(std::string* error) {
   return true;
 }
 
-platform::Host HostSetup::AsHost() const {
-  return platform::Host{env.get(), windows.get(), ui.get(), journal.get()};
-}
+platform::Host HostSetup::AsHost() const { return platform::Host{*env, *windows, *ui, *journal}; }
 
 bool HostSetup::FrontEndStuck() const { return script && script->Stuck(); }
 
