@@ -148,7 +148,7 @@ bool HostSetup::ApplyFaults(const std::string& faults, platform::HostEnv& host,
 bool HostSetup::Init(int argc, char** argv, std::string* error) {
   std::string journalPath = Getenv("STMTLINK_JOURNAL");
   journal = journalPath.empty() ? std::make_unique<platform::Journal>()
-                                : std::make_unique<platform::Journal>(journalPath);
+                                : std::make_unique<platform::Journal>(journalPath, CurrentEdition().programName);
 
   std::string exe = ExecutablePath(argc > 0 ? argv[0] : nullptr);
   std::string exeDir = FolderOf(exe);
