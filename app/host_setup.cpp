@@ -12,6 +12,7 @@
 #include "host/fault_env.h"
 #include "host/posix/posix_env.h"
 #include "host/posix/socket_windows.h"
+#include "res/edition.h"
 #include "ui/gui_module.h"
 #include "ui/script_frontend.h"
 
@@ -147,8 +148,9 @@ bool HostSetup::ApplyFaults(const std::string& faults, platform::HostEnv& host,
 
 bool HostSetup::Init(int argc, char** argv, std::string* error) {
   std::string journalPath = Getenv("STMTLINK_JOURNAL");
-  journal = journalPath.empty() ? std::make_unique<platform::Journal>()
-                                : std::make_unique<platform::Journal>(journalPath, CurrentEdition().programName);
+  journal = journalPath.empty()
+                ? std::make_unique<platform::Journal>()
+                : std::make_unique<platform::Journal>(journalPath, CurrentEdition().programName);
 
   std::string exe = ExecutablePath(argc > 0 ? argv[0] : nullptr);
   std::string exeDir = FolderOf(exe);
