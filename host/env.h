@@ -1,6 +1,6 @@
 // The host layer's view of files, folders and drives. Every path is a
 // Windows-form path in CP932, handled byte by byte as the original platform
-// does; implementations map it onto the host (see host_env.h) or fake it.
+// does; implementations map it onto the host (see posix/posix_env.h) or fake it.
 // Every failure is a result, never an exception.
 #pragma once
 #include <cstddef>

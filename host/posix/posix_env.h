@@ -1,53 +1,21 @@
-// Env on the Linux host: Windows-form CP932 paths are mapped onto host
-// folders through a drive map and a share map.
+// Env on a POSIX host: Windows-form CP932 paths are mapped onto host
+// folders through a drive map and a share map (drive_map.h).
 #pragma once
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "host/env.h"
+#include "host/posix/drive_map.h"
 
 namespace platform {
 
-struct DriveMapping {
-  char letter;  // upper case
-  DriveType type;
-  std::string hostRoot;  // UTF-8 host folder
-};
-
-struct ShareMapping {
-  std::string share;  // CP932 "\\SERVER\SHARE", compared without regard to ASCII case
-  std::string hostRoot;
-};
-
-// "C=fixed:/;D=cdrom:/mnt/cd"; nullopt and a message on a malformed map.
-std::optional<std::vector<DriveMapping>> ParseDriveMap(const std::string& text, std::string* error);
-// "\\SRV\SHARE=/srv/share;..." (UTF-8 text, converted to CP932 for matching).
-std::optional<std::vector<ShareMapping>> ParseShareMap(const std::string& text, std::string* error);
-
-class PathMapper {
- public:
-  PathMapper(std::vector<DriveMapping> drives, std::vector<ShareMapping> shares);
-  // Host path for a Windows path (relative paths against cwd); nullopt when
-  // the path cannot be mapped. `.` and `..` never climb above the root.
-  std::optional<std::string> ToHost(const std::string& windowsPath, const std::string& cwd) const;
-  // Windows form of a host path: the drive with the longest host root that
-  // contains it; nullopt when none does.
-  std::optional<std::string> ToWindows(const std::string& hostPath) const;
-  const DriveMapping* Drive(char letter) const;
-
- private:
-  std::vector<DriveMapping> drives_;
-  std::vector<ShareMapping> shares_;
-};
-
-class HostEnv : public Env {
+class PosixEnv : public Env {
  public:
   // programHostPath: the executable (or the stand-in program folder's
   // program file); tmpHostDir: $TMPDIR or /tmp.
-  HostEnv(PathMapper mapper, std::string programHostPath, std::string tmpHostDir);
+  PosixEnv(PathMapper mapper, std::string programHostPath, std::string tmpHostDir);
 
   bool Access(const std::string& path, int mode) override;
   bool IsDirectory(const std::string& path) override;
@@ -70,7 +38,6 @@ class HostEnv : public Env {
   void ClearError() override { lastError_ = HostError{}; }
 
   std::optional<std::string> ToHost(const std::string& windowsPath) const;
-  const PathMapper& Mapper() const { return mapper_; }
 
   // Consulted before every host operation that opens, writes, flushes,
   // closes, renames, creates, removes, changes or locks something ("open",
@@ -100,9 +67,5 @@ class HostEnv : public Env {
   OperationHook hook_;
   HostError lastError_;
 };
-
-// Removes the temporary files of replacing files that this process still
-// holds (also run at exit and on SIGTERM, SIGINT and SIGHUP).
-void RemovePendingTemporaries();
 
 }  // namespace platform

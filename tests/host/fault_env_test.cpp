@@ -22,7 +22,7 @@ class FaultEnvTest : public ::testing::Test {
         env_(host_) {}
 
   TempDir tmp_;
-  HostEnv host_;
+  PosixEnv host_;
   FaultEnv env_;
 };
 

@@ -37,7 +37,7 @@ class ReplacingFileTest : public ::testing::Test {
   }
 
   TempDir tmp_;
-  HostEnv env_;
+  PosixEnv env_;
 };
 
 TEST_F(ReplacingFileTest, KeepsThePermissionBitsOfTheOldFile) {

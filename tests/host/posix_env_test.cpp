@@ -1,9 +1,10 @@
+#include "host/posix/posix_env.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
-#include "host/posix/posix_env.h"
 #include "temp_dir.h"
 
 namespace platform {
@@ -74,9 +75,9 @@ TEST(ShareMap, RefusesABadEntryByName) {
 
 // Three drives and a share in a temporary folder: C and D exist, R's root is
 // missing.
-class HostEnvTest : public ::testing::Test {
+class PosixEnvTest : public ::testing::Test {
  protected:
-  HostEnvTest()
+  PosixEnvTest()
       : c_(tmp_ / "c"),
         d_(tmp_ / "d"),
         share_(tmp_ / "share"),
@@ -94,10 +95,10 @@ class HostEnvTest : public ::testing::Test {
   TempDir tmp_;
   std::string c_, d_, share_;
   PathMapper mapper_;
-  HostEnv env_;
+  PosixEnv env_;
 };
 
-TEST_F(HostEnvTest, MapsWindowsPathsOntoTheHost) {
+TEST_F(PosixEnvTest, MapsWindowsPathsOntoTheHost) {
   const struct {
     std::string windows;
     std::optional<std::string> host;
@@ -127,7 +128,7 @@ TEST_F(HostEnvTest, MapsWindowsPathsOntoTheHost) {
   for (const auto& c : cases) EXPECT_EQ(c.host, env_.ToHost(c.windows)) << c.windows;
 }
 
-TEST_F(HostEnvTest, ReverseMappingPicksTheLongestRoot) {
+TEST_F(PosixEnvTest, ReverseMappingPicksTheLongestRoot) {
   PathMapper mapper({{'C', DriveType::Fixed, "/"}, {'D', DriveType::CdRom, d_}}, {});
   EXPECT_EQ("D:\\x\\表", mapper.ToWindows(d_ + U8(u8"/x/表")));
   EXPECT_EQ("D:\\", mapper.ToWindows(d_ + "/"));
@@ -146,7 +147,7 @@ TEST(PathMapperDefault, EveryHostPathIsOnC) {
   EXPECT_EQ("/tmp/x y/z.ini", mapper.ToHost("C:\\tmp\\x y\\z.ini", "C:\\"));
 }
 
-TEST_F(HostEnvTest, DriveTypes) {
+TEST_F(PosixEnvTest, DriveTypes) {
   const struct {
     const char* root;
     DriveType type;
@@ -165,7 +166,7 @@ TEST_F(HostEnvTest, DriveTypes) {
   for (const auto& c : cases) EXPECT_EQ(c.type, env_.GetDriveType(c.root)) << c.root;
 }
 
-TEST_F(HostEnvTest, FilesAndFolders) {
+TEST_F(PosixEnvTest, FilesAndFolders) {
   EXPECT_TRUE(env_.CreateDirectory("C:\\out"));
   EXPECT_FALSE(env_.CreateDirectory("C:\\out"));  // exists already
   EXPECT_FALSE(env_.CreateDirectory("C:\\no\\deeper"));
@@ -212,7 +213,7 @@ TEST_F(HostEnvTest, FilesAndFolders) {
   EXPECT_EQ(std::vector<std::string>{}, HostNames(c_ + "/out"));
 }
 
-TEST_F(HostEnvTest, ReplaceFileRenames) {
+TEST_F(PosixEnvTest, ReplaceFileRenames) {
   WriteHostFile(c_ + "/new", "new");
   WriteHostFile(c_ + "/old", "old");
   EXPECT_TRUE(env_.ReplaceFile("C:\\new", "C:\\old"));
@@ -221,7 +222,7 @@ TEST_F(HostEnvTest, ReplaceFileRenames) {
   EXPECT_FALSE(env_.ReplaceFile("C:\\new", "C:\\old"));
 }
 
-TEST_F(HostEnvTest, CurrentDirectoryIsHeldInWindowsForm) {
+TEST_F(PosixEnvTest, CurrentDirectoryIsHeldInWindowsForm) {
   EXPECT_EQ("C:\\work", env_.GetCurrentDirectory());
   std::filesystem::create_directories(c_ + "/work/sub");
   EXPECT_TRUE(env_.SetCurrentDirectory("sub\\"));
@@ -238,12 +239,12 @@ TEST_F(HostEnvTest, CurrentDirectoryIsHeldInWindowsForm) {
   EXPECT_EQ(share_ + "/x", env_.ToHost("\\x"));
 }
 
-TEST_F(HostEnvTest, ProgramAndTemporaryFolders) {
+TEST_F(PosixEnvTest, ProgramAndTemporaryFolders) {
   EXPECT_EQ("C:\\prog\\stmtlink-birch", env_.GetModuleFileName());
   EXPECT_EQ("C:\\tmp\\", env_.GetTempPath());
   EXPECT_EQ("D:\\x", env_.WindowsFormOf(d_ + "/x"));
 
-  HostEnv outside(mapper_, "/usr/bin/prog", "/var/tmp");
+  PosixEnv outside(mapper_, "/usr/bin/prog", "/var/tmp");
   EXPECT_EQ("", outside.GetModuleFileName());
   EXPECT_EQ("", outside.GetTempPath());
 }
