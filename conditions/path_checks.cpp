@@ -157,7 +157,7 @@ bool CheckOutputDrive(std::string_view path) {
     if (serverEnd == npos) return false;
     std::size_t shareEnd = FindBackslash(path, serverEnd + 1);
     if (shareEnd == npos) return false;
-    return Env().Access(std::string(path.substr(0, shareEnd)), 6);
+    return Env().Access(std::string(path.substr(0, shareEnd)), 6).ok();
   }
   if (HasDoubleBackslash(path, 0)) return false;
   return IsUsableDrive(path.empty() ? '\0' : path[0], 6);
@@ -176,7 +176,7 @@ bool IsUsableDrive(char letter, int mode) {
     case platform::DriveType::Removable:
     case platform::DriveType::Fixed:
     case platform::DriveType::Remote:
-      return Env().Access(root, mode);
+      return Env().Access(root, mode).ok();
     default:
       // No volume behind the letter: the folder question or the writing of
       // the file meets it later.
@@ -184,7 +184,7 @@ bool IsUsableDrive(char letter, int mode) {
   }
 }
 
-bool CreateFolderTree(const std::string& folder) {
+bool CreateFolderTree(const std::string& folder, platform::Status* failure) {
   if (folder.empty()) return false;
   std::string work;
   if (!FolderWithBackslash(folder, work)) return false;
@@ -216,7 +216,8 @@ bool CreateFolderTree(const std::string& folder) {
       }
       if (IsExistingFolder(partial)) {
         if (!created) deepest = partial;
-      } else if (!Env().CreateDirectory(partial)) {
+      } else if (platform::Status made = Env().CreateDirectory(partial); !made) {
+        if (failure != nullptr) *failure = std::move(made);
         RemoveCreatedFolders(partial, &deepest);
         return false;
       } else {

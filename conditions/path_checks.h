@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/status.h"
+
 // The rules' path buffer: 260 bytes of text and a terminator.
 inline constexpr std::size_t kPathCapacity = 261;
 
@@ -44,8 +46,9 @@ bool CheckOutputDrive(std::string_view path);
 bool IsUsableDrive(char letter, int mode);
 
 // Creates every missing level of `folder`. On failure the levels this call
-// created are removed again.
-bool CreateFolderTree(const std::string& folder);
+// created are removed again, and *failure (when given) is the reason a level
+// could not be created (success when the path itself was refused).
+bool CreateFolderTree(const std::string& folder, platform::Status* failure = nullptr);
 // Removes, deepest first, the existing folders of `target` down to but not
 // including `stopAt`; without `stopAt` only the deepest existing one.
 bool RemoveCreatedFolders(const std::string& target, const std::string* stopAt);

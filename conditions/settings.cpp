@@ -74,9 +74,10 @@ constexpr int kSettingsLockWaitMs = 5000;
 
 // A settings write that failed shows no message box (the run stands), so
 // stderr is the only place that says so.
-int SettingsWriteFailed(platform::Env& env, const char* what, const std::string& path) {
+int SettingsWriteFailed(platform::Env& env, const platform::Status& failure, const char* what,
+                        const std::string& path) {
   std::fprintf(stderr, "%s: %s\n", CurrentEdition().programName,
-               platform::FailureText(env, what, path).c_str());
+               platform::FailureText(env, failure, what, path).c_str());
   return 0;
 }
 
@@ -90,12 +91,12 @@ int ClCondDlg::ReadSettings(std::int16_t* startMonth, std::int16_t* endMonth, st
       SettingsKey(m_userId, sizeof m_userId, m_selectedNo, m_dataId, sizeof m_dataId);
 
   if (!env.GetStatus(file)) return 0;
-  std::optional<std::string> content = platform::ReadWholeFile(env, file);
-  if (!content) return 0;
+  std::string content;
+  if (!platform::ReadWholeFile(env, file, &content)) return 0;
 
-  std::size_t line = FindKeyLine(*content, key);
+  std::size_t line = FindKeyLine(content, key);
   if (line == npos) return 0;
-  std::string_view value = std::string_view(*content).substr(line + key.size());
+  std::string_view value = std::string_view(content).substr(line + key.size());
   value = value.substr(0, value.find('\n'));
 
   std::size_t slash1 = value.find('/');
@@ -117,14 +118,14 @@ int ClCondDlg::WriteSettings(std::int16_t startMonth, std::int16_t endMonth, std
   const std::string key =
       SettingsKey(m_userId, sizeof m_userId, m_selectedNo, m_dataId, sizeof m_dataId);
   const std::string folder = SettingsFolder();
-  env.ClearError();
   if (folder.empty()) {
     std::fprintf(stderr, "%s: the settings file could not be written: the engine names no folder\n",
                  CurrentEdition().programName);
     return 0;
   }
-  if (!IsExistingFolder(folder) && !CreateFolderTree(folder))
-    return SettingsWriteFailed(env, "the settings folder could not be created:", folder);
+  platform::Status made;
+  if (!IsExistingFolder(folder) && !CreateFolderTree(folder, &made))
+    return SettingsWriteFailed(env, made, "the settings folder could not be created:", folder);
 
   const std::string file = folder + CurrentEdition().settingsFileName;
   std::string line = key;
@@ -133,13 +134,13 @@ int ClCondDlg::WriteSettings(std::int16_t startMonth, std::int16_t endMonth, std
   line += path != nullptr ? std::string(path) : m_savedPath;
   line += '\n';
 
-  std::unique_ptr<platform::FileLock> lock = env.LockFile(file, kSettingsLockWaitMs);
-  if (!lock) return SettingsWriteFailed(env, "the settings file could not be locked:", file);
+  std::unique_ptr<platform::FileLock> lock;
+  if (platform::Status s = env.LockFile(file, kSettingsLockWaitMs, &lock); !s)
+    return SettingsWriteFailed(env, s, "the settings file could not be locked:", file);
   std::string content;
   if (env.GetStatus(file)) {
-    std::optional<std::string> old = platform::ReadWholeFile(env, file);
-    if (!old) return SettingsWriteFailed(env, "the settings file could not be read:", file);
-    content = std::move(*old);
+    if (platform::Status s = platform::ReadWholeFile(env, file, &content); !s)
+      return SettingsWriteFailed(env, s, "the settings file could not be read:", file);
     // Every line of this pair goes (a hand-edited file may hold more than
     // one), so the line written now is the one read next time.
     for (std::size_t pos = FindKeyLine(content, key); pos != npos;
@@ -153,7 +154,7 @@ int ClCondDlg::WriteSettings(std::int16_t startMonth, std::int16_t endMonth, std
   }
   content += line;
   // The old file stays whole unless the new content is completely in place.
-  if (!platform::WriteFileReplacing(env, file, content))
-    return SettingsWriteFailed(env, "the settings file could not be written:", file);
+  if (platform::Status s = platform::WriteFileReplacing(env, file, content); !s)
+    return SettingsWriteFailed(env, s, "the settings file could not be written:", file);
   return 1;
 }

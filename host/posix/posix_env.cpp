@@ -46,51 +46,33 @@ bool PosixEnv::Allow(std::string_view op, const std::string& hostPath) {
   return false;
 }
 
-void PosixEnv::RecordError(const std::string& hostPath, int code) {
-  lastError_.code = code;
-  lastError_.hostPath = hostPath;
-  lastError_.reason = std::strerror(code);
-}
-
-void PosixEnv::RecordUnmapped(const std::string& windowsPath) {
-  lastError_ = HostError{};
-  lastError_.code = -1;
+Status PosixEnv::Unmapped(const std::string& windowsPath) const {
   std::optional<WinPath> p = Resolve(windowsPath, cwd_);
+  std::string reason;
   if (!p) {
-    lastError_.reason = "not a path the host can map";
+    reason = "not a path the host can map";
   } else if (p->letter && !mapper_.Drive(p->letter)) {
-    lastError_.reason = std::string("drive ") + p->letter + ": is not mapped (see STMTLINK_DRIVES)";
+    reason = std::string("drive ") + p->letter + ": is not mapped (see STMTLINK_DRIVES)";
   } else if (!p->letter) {
-    lastError_.reason = "the share is not mapped (see STMTLINK_SHARES)";
+    reason = "the share is not mapped (see STMTLINK_SHARES)";
   } else {
-    lastError_.reason = "a name in the path has no host form";
+    reason = "a name in the path has no host form";
   }
+  return Status::Error(-1, std::string(), std::move(reason));
 }
 
-bool PosixEnv::Access(const std::string& path, int mode) {
-  if (mode != 0 && mode != 2 && mode != 4 && mode != 6) return false;
+Status PosixEnv::Access(const std::string& path, int mode) {
   std::optional<std::string> host = ToHost(path);
-  if (!host) {
-    RecordUnmapped(path);
-    return false;
-  }
+  if (!host) return Unmapped(path);
+  if (mode != 0 && mode != 2 && mode != 4 && mode != 6) return Status::FromErrno(EINVAL, *host);
   struct stat st;
-  if (::stat(host->c_str(), &st) != 0) {
-    RecordError(*host, errno);
-    return false;
-  }
+  if (::stat(host->c_str(), &st) != 0) return Status::FromErrno(errno, *host);
   // A folder is never refused for writing by this test.
-  if (S_ISDIR(st.st_mode) || mode == 0) return true;
-  if ((mode & 2) && IsReadOnlyFile(st)) {
-    RecordError(*host, EACCES);
-    return false;
-  }
+  if (S_ISDIR(st.st_mode) || mode == 0) return Status();
+  if ((mode & 2) && IsReadOnlyFile(st)) return Status::FromErrno(EACCES, *host);
   int how = ((mode & 4) ? R_OK : 0) | ((mode & 2) ? W_OK : 0);
-  if (::access(host->c_str(), how) != 0) {
-    RecordError(*host, errno);
-    return false;
-  }
-  return true;
+  if (::access(host->c_str(), how) != 0) return Status::FromErrno(errno, *host);
+  return Status();
 }
 
 bool PosixEnv::IsDirectory(const std::string& path) {
@@ -122,23 +104,19 @@ DriveType PosixEnv::GetDriveType(const std::string& root) {
   return d->type;
 }
 
-bool PosixEnv::CallOnHostPath(const std::string& path, std::string_view op,
-                              int (*call)(const char*)) {
+Status PosixEnv::CallOnHostPath(const std::string& path, std::string_view op,
+                                int (*call)(const char*)) {
   std::optional<std::string> host = ToHost(path);
-  if (!host) {
-    RecordUnmapped(path);
-    return false;
-  }
-  if (Allow(op, *host) && call(host->c_str()) == 0) return true;
-  RecordError(*host, errno);
-  return false;
+  if (!host) return Unmapped(path);
+  if (Allow(op, *host) && call(host->c_str()) == 0) return Status();
+  return Status::FromErrno(errno, *host);
 }
 
-bool PosixEnv::CreateDirectory(const std::string& path) {
+Status PosixEnv::CreateDirectory(const std::string& path) {
   return CallOnHostPath(path, "mkdir", [](const char* p) { return ::mkdir(p, 0777); });
 }
 
-bool PosixEnv::RemoveDirectory(const std::string& path) {
+Status PosixEnv::RemoveDirectory(const std::string& path) {
   return CallOnHostPath(path, "rmdir", ::rmdir);
 }
 
@@ -152,20 +130,18 @@ std::optional<FileStatus> PosixEnv::GetStatus(const std::string& path) {
   return status;
 }
 
-bool PosixEnv::DeleteFile(const std::string& path) {
+Status PosixEnv::DeleteFile(const std::string& path) {
   return CallOnHostPath(path, "unlink", ::unlink);
 }
 
-bool PosixEnv::ReplaceFile(const std::string& from, const std::string& to) {
+Status PosixEnv::ReplaceFile(const std::string& from, const std::string& to) {
   std::optional<std::string> hostFrom = ToHost(from);
   std::optional<std::string> hostTo = ToHost(to);
-  if (!hostFrom || !hostTo) {
-    RecordUnmapped(hostFrom ? to : from);
-    return false;
+  if (!hostFrom || !hostTo) return Unmapped(hostFrom ? to : from);
+  if (Allow("rename", *hostTo) && ::rename(hostFrom->c_str(), hostTo->c_str()) == 0) {
+    return Status();
   }
-  if (Allow("rename", *hostTo) && ::rename(hostFrom->c_str(), hostTo->c_str()) == 0) return true;
-  RecordError(*hostTo, errno);
-  return false;
+  return Status::FromErrno(errno, *hostTo);
 }
 
 std::string PosixEnv::GetTempPath() {
@@ -177,13 +153,15 @@ std::string PosixEnv::GetTempPath() {
 
 std::string PosixEnv::GetCurrentDirectory() { return cwd_; }
 
-bool PosixEnv::SetCurrentDirectory(const std::string& path) {
+Status PosixEnv::SetCurrentDirectory(const std::string& path) {
   std::optional<WinPath> p = Resolve(path, cwd_);
-  if (!p) return false;
   std::optional<std::string> host = ToHost(path);
-  if (!host || !IsHostDirectory(*host)) return false;
+  if (!p || !host) return Unmapped(path);
+  struct stat st;
+  if (::stat(host->c_str(), &st) != 0) return Status::FromErrno(errno, *host);
+  if (!S_ISDIR(st.st_mode)) return Status::FromErrno(ENOTDIR, *host);
   cwd_ = WindowsString(*p);
-  return true;
+  return Status();
 }
 
 std::string PosixEnv::GetModuleFileName() {

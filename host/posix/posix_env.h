@@ -17,25 +17,23 @@ class PosixEnv : public Env {
   // program file); tmpHostDir: $TMPDIR or /tmp.
   PosixEnv(PathMapper mapper, std::string programHostPath, std::string tmpHostDir);
 
-  bool Access(const std::string& path, int mode) override;
+  Status Access(const std::string& path, int mode) override;
   bool IsDirectory(const std::string& path) override;
   DriveType GetDriveType(const std::string& root) override;
-  bool CreateDirectory(const std::string& path) override;
-  bool RemoveDirectory(const std::string& path) override;
+  Status CreateDirectory(const std::string& path) override;
+  Status RemoveDirectory(const std::string& path) override;
   std::optional<FileStatus> GetStatus(const std::string& path) override;
-  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
-  bool DeleteFile(const std::string& path) override;
-  bool ReplaceFile(const std::string& from, const std::string& to) override;
+  Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
+  Status DeleteFile(const std::string& path) override;
+  Status ReplaceFile(const std::string& from, const std::string& to) override;
   std::string GetTempPath() override;
   std::string GetCurrentDirectory() override;
-  bool SetCurrentDirectory(const std::string& path) override;
+  Status SetCurrentDirectory(const std::string& path) override;
   std::string GetModuleFileName() override;
   std::optional<std::string> WindowsFormOf(const std::string& hostPath) override;
   std::optional<std::string> HostPathOf(const std::string& path) override { return ToHost(path); }
-  std::unique_ptr<ReplacingFile> CreateReplacing(const std::string& target) override;
-  std::unique_ptr<FileLock> LockFile(const std::string& path, int waitMs) override;
-  HostError LastError() override { return lastError_; }
-  void ClearError() override { lastError_ = HostError{}; }
+  Status CreateReplacing(const std::string& target, std::unique_ptr<ReplacingFile>* file) override;
+  Status LockFile(const std::string& path, int waitMs, std::unique_ptr<FileLock>* lock) override;
 
   std::optional<std::string> ToHost(const std::string& windowsPath) const;
 
@@ -48,24 +46,22 @@ class PosixEnv : public Env {
   void SetOperationHook(OperationHook hook) { hook_ = std::move(hook); }
 
   // For the host's own files: the hook's verdict (errno set to EIO when it
-  // says no) and the record of a failure.
+  // says no).
   bool Allow(std::string_view op, const std::string& hostPath);
-  void RecordError(const std::string& hostPath, int code);
 
  private:
-  // Records why a Windows path has no host form.
-  void RecordUnmapped(const std::string& windowsPath);
+  // Why a Windows path has no host form.
+  Status Unmapped(const std::string& windowsPath) const;
   // One host call on the host form of `path` (0 for success), as operation
   // `op`: an unmapped path, the hook's refusal and the call's failure are
-  // recorded alike.
-  bool CallOnHostPath(const std::string& path, std::string_view op, int (*call)(const char*));
+  // reported alike.
+  Status CallOnHostPath(const std::string& path, std::string_view op, int (*call)(const char*));
 
   PathMapper mapper_;
   std::string programHostPath_;
   std::string tmpHostDir_;
   std::string cwd_;  // Windows form
   OperationHook hook_;
-  HostError lastError_;
 };
 
 }  // namespace platform

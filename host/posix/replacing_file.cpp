@@ -39,91 +39,92 @@ class HostReplacingFile : public ReplacingFile {
   HostReplacingFile(const HostReplacingFile&) = delete;
   HostReplacingFile& operator=(const HostReplacingFile&) = delete;
 
-  bool Read(void*, std::size_t, std::size_t* got) override {
+  Status Read(void*, std::size_t, std::size_t* got) override {
     if (got) *got = 0;
-    return false;
+    return Status::FromErrno(EBADF, temp_);  // opened for writing only
   }
 
-  bool Write(const void* data, std::size_t size) override {
-    if (closed_ || failed_) return false;
+  Status Write(const void* data, std::size_t size) override {
+    if (!failure_.ok()) return failure_;
+    if (closed_) return Status::FromErrno(EBADF, temp_);
     buffer_.append(static_cast<const char*>(data), size);
     if (buffer_.size() >= kBufferSize) return Flush();
-    return true;
+    return Status();
   }
 
-  bool Close() override {
-    if (closed_) return closeOk_;
+  Status Close() override {
+    if (closed_) return closeStatus_;
     closed_ = true;
-    bool ok = !failed_ && Flush();
-    if (ok && keepMode_) ok = Do("chmod", temp_, [&] { return ::fchmod(fd_, *keepMode_) == 0; });
-    if (ok) ok = Do("fsync", temp_, [&] { return ::fsync(fd_) == 0; });
+    Status status = failure_.ok() ? Flush() : failure_;
+    if (status && keepMode_) {
+      status = Do("chmod", temp_, [&] { return ::fchmod(fd_, *keepMode_) == 0; });
+    }
+    if (status) status = Do("fsync", temp_, [&] { return ::fsync(fd_) == 0; });
     bool allowed = env_.Allow("close", temp_);
     int saved = errno;
     bool closed = ::close(fd_) == 0;
     fd_ = -1;
     if (!allowed) errno = saved;
-    if (ok && !(allowed && closed)) {
-      env_.RecordError(temp_, errno);
-      ok = false;
-    }
-    closeOk_ = ok;
-    return ok;
+    if (status && !(allowed && closed)) status = Status::FromErrno(errno, temp_);
+    closeStatus_ = status;
+    return status;
   }
 
-  bool Commit() override {
-    if (committed_) return true;
-    if (!Close()) return false;
-    if (!Do("rename", target_, [&] { return ::rename(temp_.c_str(), target_.c_str()) == 0; })) {
-      return false;
+  Status Commit() override {
+    if (committed_) return Status();
+    if (Status s = Close(); !s) return s;
+    if (Status s =
+            Do("rename", target_, [&] { return ::rename(temp_.c_str(), target_.c_str()) == 0; });
+        !s) {
+      return s;
     }
     committed_ = true;
     pending_.Release();
     // The new name is on disk only once its folder is.
     const std::string folder = HostFolderOf(target_);
     int dir = -1;
-    if (!Do("open", folder, [&] {
-          dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-          return dir >= 0;
-        })) {
-      return false;
+    if (Status s = Do("open", folder,
+                      [&] {
+                        dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                        return dir >= 0;
+                      });
+        !s) {
+      return s;
     }
-    bool ok = Do("fsync", folder, [&] { return ::fsync(dir) == 0; });
+    Status s = Do("fsync", folder, [&] { return ::fsync(dir) == 0; });
     ::close(dir);
-    return ok;
+    return s;
   }
 
  private:
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
-  // Runs one host call when the operation hook allows it; records a failure.
+  // Runs one host call when the operation hook allows it.
   template <typename Call>
-  bool Do(std::string_view op, const std::string& path, Call call) {
-    if (env_.Allow(op, path) && call()) return true;
-    env_.RecordError(path, errno);
-    return false;
+  Status Do(std::string_view op, const std::string& path, Call call) {
+    if (env_.Allow(op, path) && call()) return Status();
+    return Status::FromErrno(errno, path);
   }
 
-  bool Flush() {
-    if (buffer_.empty()) return true;
-    if (!env_.Allow("write", temp_)) return Fail();
+  // A failed write ends the file: every later Write and the Close give its
+  // reason.
+  Status Flush() {
+    if (buffer_.empty()) return Status();
+    if (!env_.Allow("write", temp_)) return Fail(errno);
     std::size_t done = 0;
     while (done < buffer_.size()) {
       ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        if (n == 0) errno = ENOSPC;
-        return Fail();
-      }
+      if (n <= 0) return Fail(n == 0 ? ENOSPC : errno);
       done += static_cast<std::size_t>(n);
     }
     buffer_.clear();
-    return true;
+    return Status();
   }
 
-  bool Fail() {
-    env_.RecordError(temp_, errno);
-    failed_ = true;
-    return false;
+  Status Fail(int code) {
+    failure_ = Status::FromErrno(code, temp_);
+    return failure_;
   }
 
   PosixEnv& env_;
@@ -132,37 +133,31 @@ class HostReplacingFile : public ReplacingFile {
   std::optional<mode_t> keepMode_;
   PendingTemporary pending_;
   std::string buffer_;
-  bool closed_ = false, closeOk_ = false, failed_ = false, committed_ = false;
+  bool closed_ = false, committed_ = false;
+  Status failure_, closeStatus_;
 };
 
 }  // namespace
 
-std::unique_ptr<ReplacingFile> PosixEnv::CreateReplacing(const std::string& target) {
+Status PosixEnv::CreateReplacing(const std::string& target, std::unique_ptr<ReplacingFile>* file) {
+  file->reset();
   std::optional<std::string> host = ToHost(target);
-  if (!host) {
-    RecordUnmapped(target);
-    return nullptr;
-  }
+  if (!host) return Unmapped(target);
   if (host->size() > 1 && host->back() == '/') {  // "C:\name\" names no file
-    RecordError(*host, EISDIR);
-    return nullptr;
+    return Status::FromErrno(EISDIR, *host);
   }
   const std::string real = FollowLinks(*host);
   std::optional<mode_t> keepMode;
   struct stat st;
   if (::stat(real.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      RecordError(real, EISDIR);
-      return nullptr;
-    }
+    if (S_ISDIR(st.st_mode)) return Status::FromErrno(EISDIR, real);
     if (IsReadOnlyFile(st) || ::access(real.c_str(), W_OK) != 0) {
-      RecordError(real, IsReadOnlyFile(st) ? EACCES : errno);  // EROFS, say
-      return nullptr;
+      return Status::FromErrno(IsReadOnlyFile(st) ? EACCES : errno, real);  // EROFS, say
     }
     keepMode = st.st_mode & 07777;
   } else if (errno != ENOENT) {
-    RecordError(real, errno);  // a name too long for the host, a file as a folder, ...
-    return nullptr;
+    // A name too long for the host, a file as a folder, ...
+    return Status::FromErrno(errno, real);
   }
   const std::string folder = HostFolderOf(real);
 
@@ -182,22 +177,18 @@ std::unique_ptr<ReplacingFile> PosixEnv::CreateReplacing(const std::string& targ
   for (;;) {
     const std::string name = NextTemporaryName();
     const std::string temp = (folder == "/" ? std::string() : folder) + "/" + name;
-    if (!Allow("open", temp)) {
-      RecordError(temp, errno);
-      return nullptr;
-    }
+    if (!Allow("open", temp)) return Status::FromErrno(errno, temp);
     int fd;
     do {
       fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keepMode ? 0600 : 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0 && errno == EEXIST) continue;  // a leftover of a live run: the next name
-    if (fd < 0) {
-      RecordError(errno == ENOENT || errno == ENOTDIR ? folder : temp, errno);
-      return nullptr;
-    }
+    if (fd < 0)
+      return Status::FromErrno(errno, errno == ENOENT || errno == ENOTDIR ? folder : temp);
     // Root replacing someone else's file leaves it theirs.
     if (keepMode && ::geteuid() == 0) (void)!::fchown(fd, st.st_uid, st.st_gid);
-    return std::make_unique<HostReplacingFile>(*this, fd, temp, real, keepMode);
+    *file = std::make_unique<HostReplacingFile>(*this, fd, temp, real, keepMode);
+    return Status();
   }
 }
 

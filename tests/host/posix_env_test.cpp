@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "env_calls.h"
 #include "temp_dir.h"
 
 namespace platform {
@@ -12,6 +13,7 @@ namespace {
 
 using platform_test::HostNames;
 using platform_test::kEmoji;
+using platform_test::Opens;
 using platform_test::ReadHostFile;
 using platform_test::TempDir;
 using platform_test::U8;
@@ -174,8 +176,8 @@ TEST_F(PosixEnvTest, FilesAndFolders) {
   EXPECT_TRUE(env_.CreateDirectory("C:\\out\\表"));
   EXPECT_TRUE(std::filesystem::is_directory(c_ + U8(u8"/out/表")));
 
-  auto file = env_.Open("C:\\out\\表\\a.txt", OpenMode::Write);
-  ASSERT_TRUE(file);
+  std::unique_ptr<File> file;
+  ASSERT_TRUE(env_.Open("C:\\out\\表\\a.txt", OpenMode::Write, &file));
   EXPECT_TRUE(file->Write("hello", 5));
   EXPECT_TRUE(file->Close());
   EXPECT_TRUE(file->Close());
@@ -197,14 +199,14 @@ TEST_F(PosixEnvTest, FilesAndFolders) {
 
   std::string got(16, '\0');
   std::size_t n = 0;
-  auto in = env_.Open("C:\\out\\表\\a.txt", OpenMode::Read);
-  ASSERT_TRUE(in);
+  std::unique_ptr<File> in;
+  ASSERT_TRUE(env_.Open("C:\\out\\表\\a.txt", OpenMode::Read, &in));
   EXPECT_TRUE(in->Read(got.data(), got.size(), &n));
   EXPECT_EQ("hello", got.substr(0, n));
-  EXPECT_FALSE(env_.Open("C:\\out", OpenMode::Read));  // a folder is no file
-  EXPECT_FALSE(env_.Open("C:\\out\\none", OpenMode::Read));
-  EXPECT_FALSE(env_.Open("C:\\out\\none", OpenMode::ReadWrite));
-  EXPECT_FALSE(env_.Open("Q:\\x", OpenMode::Write));
+  EXPECT_FALSE(Opens(env_, "C:\\out", OpenMode::Read));  // a folder is no file
+  EXPECT_FALSE(Opens(env_, "C:\\out\\none", OpenMode::Read));
+  EXPECT_FALSE(Opens(env_, "C:\\out\\none", OpenMode::ReadWrite));
+  EXPECT_FALSE(Opens(env_, "Q:\\x", OpenMode::Write));
 
   EXPECT_FALSE(env_.RemoveDirectory("C:\\out\\表"));  // not empty
   EXPECT_TRUE(env_.DeleteFile("C:\\out\\表\\a.txt"));

@@ -1,6 +1,7 @@
 // Stand-ins that several test programs share: a front end that records the
 // message boxes it is shown, and an Env with nothing behind it.
 #pragma once
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,25 +46,32 @@ class RecordingFrontEnd : public platform::FrontEnd {
 // FaultEnv where only MayAllocate matters, or derive to answer one question.
 class NullEnv : public platform::Env {
  public:
-  bool Access(const std::string&, int) override { return false; }
+  platform::Status Access(const std::string&, int) override { return Refused(); }
   bool IsDirectory(const std::string&) override { return false; }
   platform::DriveType GetDriveType(const std::string&) override {
     return platform::DriveType::NoRootDir;
   }
-  bool CreateDirectory(const std::string&) override { return false; }
-  bool RemoveDirectory(const std::string&) override { return false; }
+  platform::Status CreateDirectory(const std::string&) override { return Refused(); }
+  platform::Status RemoveDirectory(const std::string&) override { return Refused(); }
   std::optional<platform::FileStatus> GetStatus(const std::string&) override {
     return std::nullopt;
   }
-  std::unique_ptr<platform::File> Open(const std::string&, platform::OpenMode) override {
-    return nullptr;
+  platform::Status Open(const std::string&, platform::OpenMode,
+                        std::unique_ptr<platform::File>* file) override {
+    file->reset();
+    return Refused();
   }
-  bool DeleteFile(const std::string&) override { return false; }
-  bool ReplaceFile(const std::string&, const std::string&) override { return false; }
+  platform::Status DeleteFile(const std::string&) override { return Refused(); }
+  platform::Status ReplaceFile(const std::string&, const std::string&) override {
+    return Refused();
+  }
   std::string GetTempPath() override { return "C:\\TEMP\\"; }
   std::string GetCurrentDirectory() override { return "C:\\"; }
-  bool SetCurrentDirectory(const std::string&) override { return false; }
+  platform::Status SetCurrentDirectory(const std::string&) override { return Refused(); }
   std::string GetModuleFileName() override { return "C:\\stmtlink.exe"; }
+
+ private:
+  static platform::Status Refused() { return platform::Status::FromErrno(ENOENT, ""); }
 };
 
 }  // namespace test_support
