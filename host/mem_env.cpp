@@ -28,8 +28,8 @@ std::string FolderOf(const std::string& canonical) {
 
 }  // namespace
 
-// A file open on a MemEnv: reads from its content as it was when opened,
-// writes into it at once.
+// A file open on a MemEnv: reads and writes at one position from its start,
+// as a host file does, straight in its content.
 class MemOpenFile : public File {
  public:
   MemOpenFile(MemEnv& env, std::string key, bool writable)
@@ -48,7 +48,11 @@ class MemOpenFile : public File {
   Status Write(const void* data, std::size_t size) override {
     auto it = env_.files_.find(key_);
     if (closed_ || !writable_ || it == env_.files_.end()) return MemEnv::Fail(EBADF, key_);
-    it->second.content.append(static_cast<const char*>(data), size);
+    std::string& content = it->second.content;
+    offset_ = std::min(offset_, content.size());
+    content.replace(offset_, std::min(size, content.size() - offset_),
+                    static_cast<const char*>(data), size);
+    offset_ += size;
     return Status();
   }
   Status Close() override {

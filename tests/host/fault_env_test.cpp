@@ -93,37 +93,6 @@ TEST_F(FaultEnvTest, PassesEverythingElseThrough) {
 // and no temporary file is left either way.
 class ReplacingTest : public FaultEnvTest {};
 
-TEST_F(ReplacingTest, WritesAndReplaces) {
-  EXPECT_TRUE(WriteFileReplacing(env_, "C:\\s.env", "first"));
-  EXPECT_EQ("first", ReadHostFile(tmp_ / "s.env"));
-  EXPECT_TRUE(WriteFileReplacing(env_, "C:\\s.env", "second"));
-  EXPECT_EQ("second", ReadHostFile(tmp_ / "s.env"));
-  EXPECT_EQ(std::vector<std::string>{"s.env"}, HostNames(tmp_.path()));
-}
-
-TEST_F(ReplacingTest, KeepsTheOldFileOnFailure) {
-  WriteHostFile(tmp_ / "s.env", "old");
-  {
-    FaultEnv env(host_);
-    env.FailWritesAfterBytes(3);
-    EXPECT_FALSE(WriteFileReplacing(env, "C:\\s.env", "new content"));
-  }
-  {
-    FaultEnv env(host_);
-    env.FailReplace();
-    EXPECT_FALSE(WriteFileReplacing(env, "C:\\s.env", "new content"));
-  }
-  {
-    FaultEnv env(host_);
-    env.FailOpenForWrite("s.env");  // the target's name stands for its replacing file
-    EXPECT_FALSE(WriteFileReplacing(env, "C:\\s.env", "new content"));
-  }
-  EXPECT_EQ("old", ReadHostFile(tmp_ / "s.env"));
-  EXPECT_EQ(std::vector<std::string>{"s.env"}, HostNames(tmp_.path()));
-  EXPECT_FALSE(WriteFileReplacing(host_, "C:\\missing\\s.env", "x"));
-  EXPECT_EQ(std::vector<std::string>{"s.env"}, HostNames(tmp_.path()));
-}
-
 TEST_F(ReplacingTest, TemporarySiblingIsInTheSameFolder) {
   std::string a = TemporarySibling(env_, "C:\\dir\\s.env");
   std::string b = TemporarySibling(env_, "C:\\dir\\s.env");

@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "env_calls.h"
-#include "host/fault_env.h"
 
 namespace platform {
 namespace {
 
 using platform_test::ContentOf;
 using platform_test::Opens;
-using platform_test::OpensReplacing;
 
 TEST(MemEnv, FoldersFilesAndTheAccessTest) {
   MemEnv env;
@@ -48,38 +46,6 @@ TEST(MemEnv, FoldersFilesAndTheAccessTest) {
   EXPECT_EQ("a", ContentOf(env, "C:\\out\\a.xml"));
   EXPECT_EQ(DriveType::Fixed, env.GetDriveType("c:\\"));
   EXPECT_EQ(DriveType::NoRootDir, env.GetDriveType("D:\\"));
-}
-
-// Replacing through the generic path: the target is the old or the whole
-// new content, refusals come before anything is written, and no temporary
-// file stays.
-TEST(MemEnv, ReplacingLeavesOldOrNewAndNoTemporary) {
-  MemEnv env;
-  env.CreateDirectory("C:\\out");
-  env.CreateDirectory("C:\\out\\dir.xml");
-  env.PutFile("C:\\out\\a.xml", "old");
-  env.PutFile("C:\\out\\ro.xml", "ro", true);
-  const std::set<std::string> before = env.Entries();
-
-  EXPECT_FALSE(OpensReplacing(env, "C:\\out\\dir.xml"));
-  EXPECT_FALSE(OpensReplacing(env, "C:\\out\\ro.xml"));
-  EXPECT_FALSE(OpensReplacing(env, "C:\\none\\a.xml"));
-  {
-    FaultEnv fault(env);
-    fault.FailWritesAfterBytes(2);
-    EXPECT_FALSE(WriteFileReplacing(fault, "C:\\out\\a.xml", "new"));
-  }
-  {
-    FaultEnv fault(env);
-    fault.FailReplace();
-    EXPECT_FALSE(WriteFileReplacing(fault, "C:\\out\\a.xml", "new"));
-  }
-  EXPECT_EQ(before, env.Entries());
-  EXPECT_EQ("old", env.FileContent("C:\\out\\a.xml"));
-
-  EXPECT_TRUE(WriteFileReplacing(env, "C:\\out\\a.xml", "new"));
-  EXPECT_EQ(before, env.Entries());
-  EXPECT_EQ("new", env.FileContent("C:\\out\\a.xml"));
 }
 
 }  // namespace

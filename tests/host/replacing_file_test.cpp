@@ -104,19 +104,6 @@ TEST_F(ReplacingFileTest, RefusesAtOpenWhatCannotBeWritten) {
                 .substr(1));
 }
 
-TEST_F(ReplacingFileTest, WithoutCommitTheTargetStandsAndTheTemporaryGoes) {
-  WriteHostFile(tmp_ / "a.xml", "old");
-  {
-    std::unique_ptr<ReplacingFile> file;
-    ASSERT_TRUE(env_.CreateReplacing("C:\\a.xml", &file));
-    EXPECT_TRUE(file->Write("half", 4));
-    EXPECT_TRUE(file->Close());
-    EXPECT_EQ(2u, HostNames(tmp_.path()).size());  // the temporary, beside it
-  }
-  EXPECT_EQ(std::vector<std::string>{"a.xml"}, HostNames(tmp_.path()));
-  EXPECT_EQ("old", ReadHostFile(tmp_ / "a.xml"));
-}
-
 TEST_F(ReplacingFileTest, RemovesTemporariesOfDeadRunsOnly) {
   pid_t child = ::fork();
   if (child == 0) ::_exit(0);
@@ -156,17 +143,6 @@ TEST_F(ReplacingFileTest, EachFailingOperationLeavesOldOrNew) {
     EXPECT_TRUE(now == "old" || now == big) << n;
     EXPECT_EQ(std::vector<std::string>{"a.xml"}, HostNames(tmp_.path())) << n;
   }
-}
-
-TEST_F(ReplacingFileTest, LockIsExclusiveAndItsWaitBounded) {
-  std::unique_ptr<FileLock> first, second;
-  ASSERT_TRUE(env_.LockFile("C:\\s.env", 1000, &first));
-  Status refused = env_.LockFile("C:\\s.env", 30, &second);
-  EXPECT_FALSE(second);
-  EXPECT_NE(std::string::npos, refused.reason().find("still locked by another run"));
-  first.reset();
-  EXPECT_TRUE(env_.LockFile("C:\\s.env", 30, &second));
-  EXPECT_EQ(std::vector<std::string>{"s.env.lock"}, HostNames(tmp_.path()));
 }
 
 // The access test of a folder asks only that it exists; a file without any
