@@ -65,11 +65,20 @@ void NoteJson(std::string& out, const Note& n) {
   out += "]}";
 }
 
+}  // namespace
+
+// Spreadsheet programs take a cell that starts with = + - @, a tab or a
+// carriage return for a formula even when it is quoted; a single quote in
+// front keeps such a text a text. Figures are written unquoted and stay
+// numbers.
 std::string CsvField(std::string_view s) {
   std::string out = "\"";
+  if (!s.empty() && std::string_view("=+-@\t\r").find(s[0]) != std::string_view::npos) out += '\'';
   for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
   return out + "\"";
 }
+
+namespace {
 
 void CsvRows(std::string& out, const Section& s, const std::string& path) {
   for (const Section& h : s.sections) {

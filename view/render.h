@@ -48,6 +48,10 @@ std::string RenderHtml(const Document& doc, const std::vector<Warning>& warnings
 
 std::string RenderJson(const Document& doc, const std::vector<Warning>& warnings);
 
+// One quoted CSV text cell; a text that a spreadsheet would take for a
+// formula keeps a leading single quote.
+std::string CsvField(std::string_view text);
+
 // File name to content, one CSV file per statement and one for the checks.
 std::map<std::string, std::string> RenderCsv(const Document& doc,
                                              const std::vector<Warning>& warnings);
