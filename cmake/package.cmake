@@ -47,6 +47,7 @@ if(TARGET stmtlink-view)
 endif()
 # The sample company, to try the programs on.
 install(FILES ${CMAKE_BINARY_DIR}/bin/ledgora.db ${CMAKE_SOURCE_DIR}/examples/sample_company.sql
+              ${CMAKE_SOURCE_DIR}/examples/sample_company_previous.sql
         DESTINATION share/stmtlink/examples)
 
 set(CPACK_GENERATOR DEB)

@@ -12,7 +12,7 @@ import unittest
 
 import company_a
 import test_notes
-from harness import BIN, WorldTest
+from harness import BIN, ROOT, WorldTest
 
 SCRIPT = "click 1020\nset 1015 C:\\out\\report.xml\n"
 CHROMIUM = shutil.which("chromium") or ("/usr/bin/chromium" if os.path.exists("/usr/bin/chromium")
@@ -213,6 +213,75 @@ class Viewer(WorldTest):
                 self.assertEqual(b"\x1b[" in got, coloured)
         # A pipe is no terminal.
         self.assertNotIn("\x1b", view(doc)[1])
+
+    def sample_years(self):
+        """The sample company's two years, each written by a real run."""
+        sql = ((ROOT / "examples" / "sample_company.sql").read_text(encoding="utf-8") +
+               (ROOT / "examples" / "sample_company_previous.sql").read_text(encoding="utf-8"))
+        this = self.document(sql).rename(self.w.root / "this.xml")
+        last = self.document(sql + "UPDATE users SET selected_second = 2;")
+        return this, last.rename(self.w.root / "last.xml")
+
+    def test_previous_year_beside_this_year(self):
+        this, last = self.sample_years()
+        status, out, err = view("--previous", last, this)
+        self.assertEqual(status, 0, err)
+        lines = out.splitlines()
+        self.assertEqual(lines[:2], ["株式会社サンプル商事", "This year 2024/04/01 - 2025/03/31, "
+                                     "last year 2023/04/01 - 2024/03/31"])
+        words = {l.split()[0]: l.split()[1:] for l in lines if l.strip()}
+        # Sales 67,800,000 against 59,400,000 (12 months of 5,000,000 and of
+        # 4,300,000 plus 100,000 a month): 8,400,000 more, 14.1%.
+        self.assertEqual(words["売上高合計"], ["67,800,000", "59,400,000", "8,400,000", "14.1%"])
+        # Sundries were booked only last year, the scrapped equipment only
+        # this year.
+        self.assertEqual(words["雑費"], ["120,000", "-120,000", "gone"])
+        self.assertEqual(words["固定資産除却損"], ["10,000", "10,000", "new"])
+        self.assertEqual(words["繰越利益剰余金"], ["11,643,000", "7,800,000", "3,843,000", "49.3%"])
+        self.assertEqual(lines[-1], "All figures add up.")
+
+        data = json.loads(view("--json", "--previous", last, this)[1])
+        self.assertEqual((data["current"]["period"], data["previous"]["period"]),
+                         ({"from": 20240401, "to": 20250331}, {"from": 20230401, "to": 20240331}))
+        sga = [l for s in data["statements"] for l in s["lines"]
+               if l["path"] == "SellingGeneralAndAdministrativeExpenses"]
+        self.assertEqual({l["label"]: l["status"] for l in sga if l["status"] != "both"},
+                         {"雑費": "gone"})
+        csv_dir = self.w.root / "csv"
+        self.assertEqual(view("--csv", csv_dir, "--previous", last, this)[0], 0)
+        bs = (csv_dir / "balance_sheet.csv").read_bytes().decode("utf-8")
+        self.assertIn('\r\n"Liabilities/NoncurrentLiabilities","item","長期借入金","",8800000,'
+                      '10000000,-1200000,-12.0,"both"\r\n', bs)
+        page = self.w.root / "compare.html"
+        self.assertEqual(view("--html", page, "--previous", last, this)[0], 0)
+        self.assertIn("<td class=\"status\">gone</td>", page.read_text(encoding="utf-8"))
+
+    def test_previous_year_warnings_and_unreadable_documents(self):
+        this, last = self.sample_years()
+        other = self.w.root / "other.xml"
+        other.write_bytes(last.read_bytes().replace("株式会社サンプル商事".encode("cp932"),
+                                                    "株式会社ベツモノ".encode("cp932")))
+        status, out, err = view("--previous", other, this)
+        self.assertEqual(status, 1, err)
+        self.assertIn("warning: the documents are of different companies: this year "
+                      "株式会社サンプル商事, last year 株式会社ベツモノ", out)
+        # This year as its own last year: the periods do not follow.
+        status, out, _ = view("--json", "--previous", this, this)
+        self.assertEqual(status, 1)
+        self.assertEqual([w["check"] for w in json.loads(out)["warnings"]], ["periods"])
+
+        cut = self.w.root / "cut.xml"
+        cut.write_bytes(b"\r\n".join(last.read_bytes().split(b"\r\n")[:30]) + b"\r\n")
+        missing = self.w.root / "missing.xml"
+        page = self.w.root / "p.html"
+        for args, named in (([cut, this], r"cut\.xml:31: Premature end of data"),
+                            ([missing, this], r"missing\.xml: cannot open the file"),
+                            ([last, cut], r"cut\.xml:31: Premature end of data")):
+            with self.subTest(named=named):
+                status, out, err = view("--html", page, "--previous", *args)
+                self.assertEqual((status, out), (2, ""))
+                self.assertRegex(err, r"^stmtlink-view: .*" + named)
+                self.assertFalse(page.exists())
 
     def test_truncated_document(self):
         doc = self.document(company_a.sql())
