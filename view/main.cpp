@@ -22,9 +22,12 @@ namespace {
 const char kUsage[] =
     "usage: stmtlink-view [--width N] [--no-color] [--html FILE] [--json] [--csv DIR]\n"
     "                     [--previous LAST-YEAR] DOCUMENT\n"
+    "       stmtlink-view --validate DOCUMENT\n"
     "  shows the statements of a document and checks that their figures add up;\n"
     "  with --previous, last year's document beside this one, line by line;\n"
-    "  exit status 0 all hold, 1 a warning was given, 2 a document is unreadable\n";
+    "  exit status 0 all hold, 1 a warning was given, 2 a document is unreadable;\n"
+    "  --validate checks the document against the document schema: exit status\n"
+    "  0 valid, 1 the first violation is told with its line, 2 unreadable\n";
 
 int Usage(const std::string& why) {
   std::fprintf(stderr, "stmtlink-view: %s\n%s", why.c_str(), kUsage);
@@ -47,10 +50,10 @@ int TerminalWidth() {
 bool WriteFile(const std::filesystem::path& path, const std::string& text,
                const std::vector<std::string>& documents) {
   std::error_code ec;
-  for (const std::string& document : documents)
-    if (std::filesystem::equivalent(path, document, ec)) {
-      std::fprintf(stderr, "stmtlink-view: %s is a document itself; it is left as it is\n",
-                   path.c_str());
+  for (std::size_t i = 0; i < documents.size(); ++i)
+    if (std::filesystem::equivalent(path, documents[i], ec)) {
+      std::fprintf(stderr, "stmtlink-view: %s is %s; it is left as it is\n", path.c_str(),
+                   i == 0 ? "the document itself" : "last year's document");
       return false;
     }
   std::filesystem::path temp = path;
@@ -79,11 +82,31 @@ std::optional<view::Document> Read(const std::string& path) {
   }
 }
 
+int Validate(const std::string& path) {
+  try {
+    std::optional<view::Violation> v = view::ValidateFile(path, view::kDocumentSchema);
+    if (!v) {
+      std::printf("%s: valid\n", path.c_str());
+      return std::fflush(stdout) == 0 ? 0 : 2;
+    }
+    std::fprintf(stderr, "stmtlink-view: %s:%d: %s\n", path.c_str(), v->line, v->message.c_str());
+    return 1;
+  } catch (const view::ReadError& e) {
+    if (e.line() > 0)
+      std::fprintf(stderr, "stmtlink-view: %s:%d: %s\n", path.c_str(), e.line(), e.what());
+    else
+      std::fprintf(stderr, "stmtlink-view: %s: %s\n", path.c_str(), e.what());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "stmtlink-view: %s: %s\n", path.c_str(), e.what());
+  }
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string document, html, csv, previous;
-  bool json = false, no_color = false;
+  bool json = false, no_color = false, validate = false;
   int width = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -97,6 +120,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == "--no-color") {
       no_color = true;
+    } else if (a == "--validate") {
+      validate = true;
     } else if (a == "--json") {
       json = true;
     } else if (a == "--html") {
@@ -122,6 +147,10 @@ int main(int argc, char** argv) {
     }
   }
   if (document.empty()) return Usage("no document given");
+  if (validate) {
+    if (argc != 3) return Usage("--validate takes one document and no other option");
+    return Validate(document);
+  }
 
   // Both documents are read before anything is written, so that an
   // unreadable one leaves no output behind.

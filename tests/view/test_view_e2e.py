@@ -258,7 +258,7 @@ class Viewer(WorldTest):
 
     def test_previous_year_warnings_and_unreadable_documents(self):
         this, last = self.sample_years()
-        other = self.w.root / "other.xml"
+        other = self.w.hand_made / "other.xml"
         other.write_bytes(last.read_bytes().replace("株式会社サンプル商事".encode("cp932"),
                                                     "株式会社ベツモノ".encode("cp932")))
         status, out, err = view("--previous", other, this)
@@ -270,7 +270,7 @@ class Viewer(WorldTest):
         self.assertEqual(status, 1)
         self.assertEqual([w["check"] for w in json.loads(out)["warnings"]], ["periods"])
 
-        cut = self.w.root / "cut.xml"
+        cut = self.w.hand_made / "cut.xml"
         cut.write_bytes(b"\r\n".join(last.read_bytes().split(b"\r\n")[:30]) + b"\r\n")
         missing = self.w.root / "missing.xml"
         page = self.w.root / "p.html"
@@ -283,10 +283,53 @@ class Viewer(WorldTest):
                 self.assertRegex(err, r"^stmtlink-view: .*" + named)
                 self.assertFalse(page.exists())
 
+    def test_validate_against_the_document_schema(self):
+        doc = self.document(company_a.sql(mfg=1, extra_rows=company_a.COST_ACCOUNTS) +
+                            test_notes.notes_sql())
+        self.assertEqual(view("--validate", doc), (0, f"{doc}: valid\n", ""))
+        lines = doc.read_bytes().split(b"\r\n")
+
+        def line_of(part):
+            return next(i for i, l in enumerate(lines) if part.encode("cp932") in l) + 1
+
+        # Each case breaks one line of a real document; the violation is told
+        # with that line (a line emptied: with the next element's).
+        cases = [
+            ("an amount with separators", "<Item Label=\"現金\">130000</Item>",
+             "<Item Label=\"現金\">130,000</Item>", "Item"),
+            ("a heading amount of 0 yen, which the writer leaves empty",
+             "<CurrentAssets Label=\"流動資産\" Amount=\"3000000\">",
+             "<CurrentAssets Label=\"流動資産\" Amount=\"0\">", "Amount"),
+            ("a date with separators", "<JIGYOUNENDOFROM>20240401</JIGYOUNENDOFROM>",
+             "<JIGYOUNENDOFROM>2024-04-01</JIGYOUNENDOFROM>", "JIGYOUNENDOFROM"),
+            ("a missing header element", "<VERSION>1</VERSION>", "", "FUNCTIONID"),
+            ("an element the writers never write", "Select>", "Selected>", "Selected"),
+            ("a fixed text changed", "<GYOUMUPREFIX>QX71<", "<GYOUMUPREFIX>QX72<",
+             "GYOUMUPREFIX"),
+        ]
+        for name, before, after, named in cases:
+            with self.subTest(name):
+                at = line_of(before)
+                broken = list(lines)
+                broken[at - 1] = broken[at - 1].replace(before.encode("cp932"),
+                                                        after.encode("cp932"))
+                path = self.w.hand_made / "broken.xml"
+                path.write_bytes(b"\r\n".join(broken))
+                status, out, err = view("--validate", path)
+                self.assertEqual((status, out), (1, ""), err)
+                at += 0 if after else 1
+                self.assertRegex(err, rf"^stmtlink-view: .*broken\.xml:{at}: .*{named}")
+        # A document that is no XML at all cannot be read: status 2.
+        path = self.w.hand_made / "cut.xml"
+        path.write_bytes(b"\r\n".join(lines[:12]))
+        status, _, err = view("--validate", path)
+        self.assertEqual(status, 2)
+        self.assertIn("Premature end of data", err)
+
     def test_truncated_document(self):
         doc = self.document(company_a.sql())
         kept = doc.read_bytes().split(b"\r\n")[:40]
-        cut = self.w.root / "cut.xml"
+        cut = self.w.hand_made / "cut.xml"
         cut.write_bytes(b"\r\n".join(kept) + b"\r\n")
         status, out, err = view(cut)
         self.assertEqual((status, out), (2, ""))
