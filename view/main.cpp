@@ -21,6 +21,7 @@ namespace {
 
 const char kUsage[] =
     "usage: stmtlink-view [--width N] [--no-color] [--html FILE] [--json] [--csv DIR]\n"
+    "                     [--pdf FILE]\n"
     "                     [--previous LAST-YEAR] DOCUMENT\n"
     "       stmtlink-view --validate DOCUMENT\n"
     "  shows the statements of a document and checks that their figures add up;\n"
@@ -105,7 +106,7 @@ int Validate(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string document, html, csv, previous;
+  std::string document, html, csv, previous, pdf;
   bool json = false, no_color = false, validate = false;
   int width = 0;
   for (int i = 1; i < argc; ++i) {
@@ -126,6 +127,8 @@ int main(int argc, char** argv) {
       json = true;
     } else if (a == "--html") {
       if (!value(html) || html.empty()) return Usage("--html needs a file");
+    } else if (a == "--pdf") {
+      if (!value(pdf) || pdf.empty()) return Usage("--pdf needs a file");
     } else if (a == "--csv") {
       if (!value(csv) || csv.empty()) return Usage("--csv needs a folder");
     } else if (a == "--previous") {
@@ -170,12 +173,22 @@ int main(int argc, char** argv) {
     warnings = view::Check(*doc);
   }
 
-  bool files = !html.empty() || !csv.empty();
+  bool files = !html.empty() || !csv.empty() || !pdf.empty();
   if (!html.empty() && !WriteFile(html,
                                   comparison ? view::RenderCompareHtml(*comparison)
                                              : view::RenderHtml(*doc, warnings),
                                   documents))
     return 2;
+  if (!pdf.empty()) {
+    std::string bytes;
+    try {
+      bytes = comparison ? view::RenderComparePdf(*comparison) : view::RenderPdf(*doc, warnings);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "stmtlink-view: cannot make the PDF: %s\n", e.what());
+      return 2;
+    }
+    if (!WriteFile(pdf, bytes, documents)) return 2;
+  }
   if (!csv.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(csv, ec);

@@ -63,6 +63,11 @@ std::string RenderCompareHtml(const Comparison& c);
 std::string RenderCompareJson(const Comparison& c);
 std::map<std::string, std::string> RenderCompareCsv(const Comparison& c);
 
+// The statements as an A4 PDF, the IPA Gothic font embedded; the bytes of
+// the file. Throws std::runtime_error when cairo cannot make it.
+std::string RenderPdf(const Document& doc, const std::vector<Warning>& warnings);
+std::string RenderComparePdf(const Comparison& c);
+
 // The status word of a compared line: "new", "gone" or empty.
 const char* Status(const CompareLine& l);
 

@@ -6,6 +6,7 @@ import json
 import os
 import pty
 import shutil
+import struct
 import subprocess
 import tempfile
 import unittest
@@ -325,6 +326,77 @@ class Viewer(WorldTest):
         status, _, err = view("--validate", path)
         self.assertEqual(status, 2)
         self.assertIn("Premature end of data", err)
+
+    @unittest.skipIf(shutil.which("pdftotext") is None or shutil.which("pdftoppm") is None,
+                     "poppler-utils is not installed: the PDF is not checked")
+    def test_pdf_pages(self):
+        # The sample's year with sixty note lines, each too long for one
+        # printed line: the notes run over pages, and every note line must
+        # stay whole on one of them.
+        long_lines = "".join(f"<Line>注記{n:02d}始{'い' * 100}終{n:02d}</Line>' || char(13, 10) || '"
+                             for n in range(60))
+        sql = ((ROOT / "examples" / "sample_company.sql").read_text(encoding="utf-8") +
+               "UPDATE saved_statements SET content = replace(content, '<Line>115,965円</Line>', "
+               f"'{long_lines}<Line>115,965円</Line>') WHERE kind = 1000;")
+        doc = self.document(sql)
+        pdf = self.w.root / "year.pdf"
+        status, out, err = view("--pdf", pdf, doc)
+        self.assertEqual((status, out), (0, ""), err)
+        pages = self.pdf_pages(pdf)
+        n = len(pages)
+        self.assertGreaterEqual(n, 3)
+        for i, page in enumerate(pages, 1):
+            lines = [l.strip() for l in page.splitlines() if l.strip()]
+            # Numbered at the foot; after the first, the company on top.
+            self.assertEqual(lines[-1], f"{i} / {n}")
+            if i > 1:
+                self.assertRegex(lines[0], r"^株式会社サンプル商事 +2024/04/01 – 2025/03/31$")
+        text = "\f".join(pages)
+        self.assertRegex(text, r"\n *売上高合計 +67,800,000\n")
+        self.assertRegex(text, r"\n *期末商品棚卸高 +△2,300,000\n")
+        # Every note line on one page, once; the notes' title repeated where
+        # they go on.
+        for k in range(60):
+            on = [i for i, page in enumerate(pages) if f"注記{k:02d}始" in page]
+            self.assertEqual(len(on), 1, k)
+            self.assertIn(f"終{k:02d}", pages[on[0]], k)
+        continued = [p for p in pages if "個別注記表（続き）" in p]
+        self.assertTrue(continued)
+        for p in continued:
+            self.assertEqual([l.strip() for l in p.splitlines() if l.strip()][1], "個別注記表（続き）")
+
+    def test_pdf_of_two_years(self):
+        if shutil.which("pdftotext") is None:
+            self.skipTest("poppler-utils is not installed: the PDF is not checked")
+        this, last = self.sample_years()
+        pdf = self.w.root / "years.pdf"
+        status, out, err = view("--pdf", pdf, "--previous", last, this)
+        self.assertEqual((status, out), (0, ""), err)
+        text = "\f".join(self.pdf_pages(pdf))
+        self.assertRegex(text, r"当期 +前期 +増減 +増減率")
+        self.assertRegex(text, r"\n *売上高合計 +67,800,000 +59,400,000 +8,400,000 +14.1%\n")
+        self.assertRegex(text, r"\n *雑費 +120,000 +△120,000 +gone\n")
+
+    def pdf_pages(self, pdf):
+        """The text of each page (pdftotext), checked against the pictures of
+        the pages (pdftoppm): as many, each an A4 page."""
+        p = subprocess.run(["pdftotext", "-layout", str(pdf), "-"], capture_output=True,
+                           timeout=120, check=True)
+        pages = p.stdout.decode("utf-8").split("\f")
+        if pages and not pages[-1].strip():
+            pages.pop()
+        pictures = self.w.root / "pages"
+        pictures.mkdir(exist_ok=True)
+        subprocess.run(["pdftoppm", "-r", "36", "-png", str(pdf), str(pictures / "p")],
+                       capture_output=True, timeout=120, check=True)
+        pngs = sorted(pictures.iterdir())
+        self.assertEqual(len(pngs), len(pages))
+        for png in pngs:
+            # A4 at 36 dots an inch: 297.6 by 420.9 dots.
+            width, height = struct.unpack(">II", png.read_bytes()[16:24])
+            self.assertEqual((width, height), (298, 421))
+        shutil.rmtree(pictures)
+        return pages
 
     def test_truncated_document(self):
         doc = self.document(company_a.sql())
