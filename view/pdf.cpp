@@ -4,6 +4,7 @@
 // heads and carries its number.
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -372,15 +373,28 @@ std::string Print(const std::vector<PrintTable>& tables, const std::string& head
   return bytes;
 }
 
+// The font map, cairo's font caches and fontconfig's configuration live for
+// the process unless they are let go; a viewer prints once, so they go when
+// the PDF is made, and a leak checker sees nothing left.
+struct Fonts {
+  ~Fonts() {
+    pango_cairo_font_map_set_default(nullptr);
+    cairo_debug_reset_static_data();
+    FcFini();
+  }
+};
+
 }  // namespace
 
 std::string RenderPdf(const Document& doc, const std::vector<Warning>& warnings) {
+  Fonts fonts;
   std::string head =
       doc.company + "　" + FormatDate(doc.period_from) + " – " + FormatDate(doc.period_to);
   return Print(Tables(doc, warnings), head, doc.company + " 決算書");
 }
 
 std::string RenderComparePdf(const Comparison& c) {
+  Fonts fonts;
   std::string head = c.current.company + "　当期 " + FormatDate(c.current.period_from) + " – " +
                      FormatDate(c.current.period_to) + "　前期 " +
                      FormatDate(c.previous.period_from) + " – " + FormatDate(c.previous.period_to);
