@@ -6,6 +6,7 @@
 #include "host/cp932.h"
 #include "host/fault_env.h"
 #include "host/system.h"
+#include "res/edition.h"
 #include "ui/script_frontend.h"
 #ifdef _WIN32
 #include "host/win32/win32_env.h"
@@ -47,11 +48,6 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 namespace {
-
-// The objects the system asks MayAllocate about; a fault for any other name
-// would never fire, so it is refused.
-constexpr const char* kAllocationNames[] = {"AccountCopy",  "AccountSum",      "ClLdgPeriod",
-                                            "ClRuleKamoku", "ClSaveKessansho", "SupportInf"};
 
 // Host operations seen so far, for op=N and count.
 unsigned long gOperations = 0;
@@ -118,13 +114,13 @@ bool HostSetup::ApplyFaults(const std::string& faults, platform::SystemEnv& host
         nth = std::stoi(n);
       }
       std::string what = value.substr(0, at);
-      bool known = false;
-      for (const char* n : kAllocationNames) known = known || what == n;
-      if (!known) {
+      // A fault for a name the system never asks about would never fire.
+      std::optional<platform::Allocation> allocation = platform::AllocationNamed(what);
+      if (!allocation) {
         *error = "STMTLINK_FAULTS: no allocation is named \"" + what + "\"";
         return false;
       }
-      fault->FailAllocation(what, nth);
+      fault->FailAllocation(*allocation, nth);
     } else {
       *error = "STMTLINK_FAULTS: unknown fault \"" + item + "\"";
       return false;
@@ -232,8 +228,8 @@ bool HostSetup::MakeEnv(const char* argv0, std::string* error) {
   }
   std::string tmp = Getenv("TMPDIR");
   if (tmp.empty()) tmp = "/tmp";
-  auto hostEnv = std::make_unique<platform::HostEnv>(platform::PathMapper(*drives, sharesList),
-                                                     programDir + "/" + BaseName(exe), tmp);
+  auto hostEnv = std::make_unique<platform::PosixEnv>(platform::PathMapper(*drives, sharesList),
+                                                      programDir + "/" + BaseName(exe), tmp);
   if (hostEnv->GetModuleFileName().empty()) {
     *error = "the program folder " + programDir + " is on no drive of STMTLINK_DRIVES";
     return false;
@@ -248,8 +244,9 @@ bool HostSetup::MakeEnv(const char* argv0, std::string* error) {
 bool HostSetup::Init(int argc, char** argv, std::string* error) {
   platform::PrepareStandardStreams();
   std::string journalPath = Getenv("STMTLINK_JOURNAL");
-  journal = journalPath.empty() ? std::make_unique<platform::Journal>()
-                                : std::make_unique<platform::Journal>(journalPath);
+  journal = journalPath.empty()
+                ? std::make_unique<platform::Journal>()
+                : std::make_unique<platform::Journal>(journalPath, CurrentEdition().programName);
 
   if (!MakeEnv(argc > 0 ? argv[0] : nullptr, error)) return false;
   std::string faults = Getenv("STMTLINK_FAULTS");
@@ -319,9 +316,7 @@ bool HostSetup::StartFrontEnd(std::string* error) {
   return true;
 }
 
-platform::Host HostSetup::AsHost() const {
-  return platform::Host{env.get(), windows.get(), ui.get(), journal.get()};
-}
+platform::Host HostSetup::AsHost() const { return platform::Host{*env, *windows, *ui, *journal}; }
 
 bool HostSetup::FrontEndStuck() const { return script && script->Stuck(); }
 
@@ -347,7 +342,7 @@ std::unique_ptr<platform::FrontEnd> HostSetup::LoadWindows(const std::string& ex
   args.journal = journal.get();
   args.script = scripted ? script.get() : nullptr;
   args.echo = stderr;
-  platform::HostEnv* mapped = host_;
+  platform::PosixEnv* mapped = host_;
   args.toHost = [mapped](const std::string& windowsPath) { return mapped->ToHost(windowsPath); };
   args.toWindows = [mapped](const std::string& hostPath) {
     return mapped->WindowsFormOf(hostPath);

@@ -13,8 +13,8 @@ namespace platform {
 class Win32Env;
 using SystemEnv = Win32Env;
 #else
-class HostEnv;
-using SystemEnv = HostEnv;
+class PosixEnv;
+using SystemEnv = PosixEnv;
 #endif
 }  // namespace platform
 
@@ -37,6 +37,7 @@ struct HostSetup {
   // start (false with the cause when they were chosen and cannot), or the
   // answer script.
   bool StartFrontEnd(std::string* error);
+  // Once Init and StartFrontEnd succeeded: the host the run works with.
   platform::Host AsHost() const;
   // True when the script front end could not close a dialog.
   bool FrontEndStuck() const;

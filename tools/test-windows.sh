@@ -25,7 +25,8 @@ if [ -x "$linux/tools/make_engine_db" ]; then
   bin=$(cd "$build/bin" && pwd)
   tools=$(cd "$linux/tools" && pwd)
   # shellcheck disable=SC2086
-  (cd tests/e2e && STMTLINK_E2E_WINE=1 STMTLINK_BIN="$bin" STMTLINK_TOOLS="$tools" \
+  view=$(cd "$linux/bin" && pwd)/stmtlink-view
+  (cd tests/e2e && STMTLINK_E2E_WINE=1 STMTLINK_BIN="$bin" STMTLINK_TOOLS="$tools" STMTLINK_VIEW="$view" \
      PYTHONDONTWRITEBYTECODE=1 python3 -m unittest $modules)
 else
   echo "test-windows: no Linux build in $linux; the end-to-end suite under Wine is skipped" >&2

@@ -30,6 +30,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
+# Drive C: is the prefix's own unless a test made it its folder (tests/e2e,
+# which puts it back); a C: whose folder is gone is put back here.
+if [ ! -e "$WINEPREFIX/dosdevices/c:/windows" ]; then
+  ln -sfn ../drive_c "$WINEPREFIX/dosdevices/c:"
+fi
 # The wine server and Wine's own services outlive a run by half a minute,
 # so a suite of runs does not start them once per run. They are started
 # here with no standard streams: a service that inherited the program's

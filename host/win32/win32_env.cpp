@@ -59,58 +59,44 @@ class Win32File : public File {
       : env_(env), handle_(handle), path_(std::move(path)) {}
   ~Win32File() override { Close(); }
 
-  bool Read(void* buffer, std::size_t size, std::size_t* got) override {
+  Status Read(void* buffer, std::size_t size, std::size_t* got) override {
     if (got) *got = 0;
-    if (handle_ == INVALID_HANDLE_VALUE) return false;
+    if (handle_ == INVALID_HANDLE_VALUE) return Win32Env::Failure(path_, ERROR_INVALID_HANDLE);
     DWORD n = 0;
-    if (!::ReadFile(handle_, buffer, static_cast<DWORD>(size), &n, nullptr)) {
-      env_.RecordError(path_, GetLastError());
-      return false;
-    }
+    if (!::ReadFile(handle_, buffer, static_cast<DWORD>(size), &n, nullptr))
+      return Win32Env::Failure(path_, GetLastError());
     if (got) *got = n;
-    return true;
+    return Status();
   }
 
-  bool Write(const void* data, std::size_t size) override {
-    if (handle_ == INVALID_HANDLE_VALUE) return false;
-    if (!env_.Allow("write", path_)) return false;
+  Status Write(const void* data, std::size_t size) override {
+    if (handle_ == INVALID_HANDLE_VALUE) return Win32Env::Failure(path_, ERROR_INVALID_HANDLE);
+    if (Status allowed = env_.Allow("write", path_); !allowed) return allowed;
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
       DWORD chunk = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
       DWORD n = 0;
-      if (!::WriteFile(handle_, p, chunk, &n, nullptr)) {
-        env_.RecordError(path_, GetLastError());
-        return false;
-      }
-      if (n == 0) {
-        env_.RecordError(path_, ERROR_DISK_FULL);
-        return false;
-      }
+      if (!::WriteFile(handle_, p, chunk, &n, nullptr))
+        return Win32Env::Failure(path_, GetLastError());
+      if (n == 0) return Win32Env::Failure(path_, ERROR_DISK_FULL);
       p += n;
       size -= n;
     }
-    return true;
+    return Status();
   }
 
-  bool Close() override {
-    if (handle_ == INVALID_HANDLE_VALUE) return closeOk_;
+  Status Close() override {
+    if (handle_ == INVALID_HANDLE_VALUE) return closeStatus_;
     HANDLE h = handle_;
     handle_ = INVALID_HANDLE_VALUE;
-    closeOk_ = true;
     if (flushOnClose_) {
-      if (!env_.Allow("fsync", path_)) {
-        closeOk_ = false;
-      } else if (!::FlushFileBuffers(h)) {
-        env_.RecordError(path_, GetLastError());
-        closeOk_ = false;
-      }
+      closeStatus_ = env_.Allow("fsync", path_);
+      if (closeStatus_ && !::FlushFileBuffers(h))
+        closeStatus_ = Win32Env::Failure(path_, GetLastError());
     }
-    if (closeOk_ && !env_.Allow("close", path_)) closeOk_ = false;
-    if (!::CloseHandle(h) && closeOk_) {
-      env_.RecordError(path_, GetLastError());
-      closeOk_ = false;
-    }
-    return closeOk_;
+    if (closeStatus_) closeStatus_ = env_.Allow("close", path_);
+    if (!::CloseHandle(h) && closeStatus_) closeStatus_ = Win32Env::Failure(path_, GetLastError());
+    return closeStatus_;
   }
 
   void FlushOnClose() { flushOnClose_ = true; }
@@ -119,7 +105,7 @@ class Win32File : public File {
   Win32Env& env_;
   HANDLE handle_;
   std::string path_;  // UTF-8
-  bool closeOk_ = false;
+  Status closeStatus_;
   bool flushOnClose_ = false;
 };
 
@@ -147,45 +133,42 @@ class Win32ReplacingFile : public ReplacingFile {
       DropPending(temp_);
     }
   }
-  bool Read(void*, std::size_t, std::size_t* got) override {
+  Status Read(void*, std::size_t, std::size_t* got) override {
     if (got) *got = 0;
-    return false;
+    return Win32Env::Failure(tempText_, ERROR_ACCESS_DENIED);
   }
-  bool Write(const void* data, std::size_t size) override {
-    return !closed_ && file_->Write(data, size);
+  Status Write(const void* data, std::size_t size) override {
+    if (closed_) return Win32Env::Failure(tempText_, ERROR_INVALID_HANDLE);
+    return file_->Write(data, size);
   }
-  bool Close() override {
+  Status Close() override {
     if (!closed_) {
       closed_ = true;
-      closeOk_ = file_->Close();
+      closeStatus_ = file_->Close();
     }
-    return closeOk_;
+    return closeStatus_;
   }
-  bool Commit() override {
-    if (committed_) return true;
-    if (!Close()) return false;
+  Status Commit() override {
+    if (committed_) return Status();
+    if (Status closed = Close(); !closed) return closed;
     // The replaced file keeps its attributes (hidden, system, archive, ...).
     DWORD attributes = ::GetFileAttributesW(target_.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
       const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
       if ((attributes & kept) != 0) {
-        if (!env_.Allow("chmod", tempText_)) return false;
-        if (!::SetFileAttributesW(temp_.c_str(), attributes & kept)) {
-          env_.RecordError(tempText_, GetLastError());
-          return false;
-        }
+        if (Status allowed = env_.Allow("chmod", tempText_); !allowed) return allowed;
+        if (!::SetFileAttributesW(temp_.c_str(), attributes & kept))
+          return Win32Env::Failure(tempText_, GetLastError());
       }
     }
-    if (!env_.Allow("rename", targetText_)) return false;
+    if (Status allowed = env_.Allow("rename", targetText_); !allowed) return allowed;
     if (!::MoveFileExW(temp_.c_str(), target_.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      env_.RecordError(targetText_, GetLastError());
-      return false;
-    }
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return Win32Env::Failure(targetText_, GetLastError());
     committed_ = true;
     DropPending(temp_);
-    return true;
+    return Status();
   }
 
  private:
@@ -193,7 +176,8 @@ class Win32ReplacingFile : public ReplacingFile {
   std::unique_ptr<Win32File> file_;
   std::wstring temp_, target_;
   std::string tempText_, targetText_;  // UTF-8
-  bool closed_ = false, closeOk_ = false, committed_ = false;
+  Status closeStatus_;
+  bool closed_ = false, committed_ = false;
 };
 
 class Win32FileLock : public FileLock {
@@ -206,7 +190,6 @@ class Win32FileLock : public FileLock {
     }
     ::CloseHandle(handle_);
   }
-  HANDLE Handle() const { return handle_; }
   void SetLocked() { locked_ = true; }
 
  private:
@@ -238,47 +221,35 @@ std::string Win32Env::SystemProgramPath() {
   return Cp932FromWide(buffer).value_or(std::string());
 }
 
-bool Win32Env::Allow(std::string_view op, const std::string& path) {
-  if (!hook_ || hook_(op, path)) return true;
-  RecordError(path, ERROR_IO_DEVICE);
-  return false;
+Status Win32Env::Allow(std::string_view op, const std::string& path) {
+  if (!hook_ || hook_(op, path)) return Status();
+  return Failure(path, ERROR_IO_DEVICE);
 }
 
-void Win32Env::RecordError(const std::string& path, unsigned long code) {
-  lastError_.code = static_cast<int>(code == 0 ? ERROR_GEN_FAILURE : code);
-  lastError_.hostPath = path;
-  lastError_.reason = win32::SystemMessage(code);
+Status Win32Env::Failure(const std::string& path, unsigned long code) {
+  if (code == 0) code = ERROR_GEN_FAILURE;
+  return Status::Error(static_cast<int>(code), path, win32::SystemMessage(code));
 }
 
-bool Win32Env::Wide(const std::string& path, std::wstring* wide) {
+Status Win32Env::Wide(const std::string& path, std::wstring* wide) {
   std::optional<std::wstring> converted = WideFromCp932(path);
-  if (!converted) {
-    lastError_.code = -1;
-    lastError_.hostPath.clear();
-    lastError_.reason = "the path is no CP932 text";
-    return false;
-  }
+  if (!converted) return Status::Error(-1, std::string(), "the path is no CP932 text");
   *wide = std::move(*converted);
-  return true;
+  return Status();
 }
 
-bool Win32Env::Access(const std::string& path, int mode) {
-  if (mode != 0 && mode != 2 && mode != 4 && mode != 6) return false;
+Status Win32Env::Access(const std::string& path, int mode) {
+  if (mode != 0 && mode != 2 && mode != 4 && mode != 6)
+    return Failure(Utf8Of(path), ERROR_INVALID_PARAMETER);
   std::wstring wide;
-  if (!Wide(path, &wide)) return false;
+  if (Status s = Wide(path, &wide); !s) return s;
   DWORD attributes = ::GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    RecordError(Utf8Of(path), GetLastError());
-    return false;
-  }
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Failure(Utf8Of(path), GetLastError());
   // A folder is never refused for writing by this test; a file with the
   // read-only attribute is.
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) || !(mode & 2)) return true;
-  if (attributes & FILE_ATTRIBUTE_READONLY) {
-    RecordError(Utf8Of(path), ERROR_ACCESS_DENIED);
-    return false;
-  }
-  return true;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) || !(mode & 2)) return Status();
+  if (attributes & FILE_ATTRIBUTE_READONLY) return Failure(Utf8Of(path), ERROR_ACCESS_DENIED);
+  return Status();
 }
 
 bool Win32Env::IsDirectory(const std::string& path) {
@@ -294,49 +265,41 @@ DriveType Win32Env::GetDriveType(const std::string& root) {
   return static_cast<DriveType>(::GetDriveTypeW(wide.c_str()));
 }
 
-bool Win32Env::CreateDirectory(const std::string& path) {
+Status Win32Env::CreateDirectory(const std::string& path) {
   std::wstring wide;
-  if (!Wide(path, &wide)) return false;
+  if (Status s = Wide(path, &wide); !s) return s;
   const std::string text = Utf8Of(path);
-  if (!Allow("mkdir", text)) return false;
-  if (!::CreateDirectoryW(wide.c_str(), nullptr)) {
-    RecordError(text, GetLastError());
-    return false;
-  }
-  return true;
+  if (Status allowed = Allow("mkdir", text); !allowed) return allowed;
+  if (!::CreateDirectoryW(wide.c_str(), nullptr)) return Failure(text, GetLastError());
+  return Status();
 }
 
-bool Win32Env::RemoveDirectory(const std::string& path) {
+Status Win32Env::RemoveDirectory(const std::string& path) {
   std::wstring wide;
-  if (!Wide(path, &wide)) return false;
+  if (Status s = Wide(path, &wide); !s) return s;
   const std::string text = Utf8Of(path);
-  if (!Allow("rmdir", text)) return false;
-  if (!::RemoveDirectoryW(wide.c_str())) {
-    RecordError(text, GetLastError());
-    return false;
-  }
-  return true;
+  if (Status allowed = Allow("rmdir", text); !allowed) return allowed;
+  if (!::RemoveDirectoryW(wide.c_str())) return Failure(text, GetLastError());
+  return Status();
 }
 
 std::optional<FileStatus> Win32Env::GetStatus(const std::string& path) {
   std::wstring wide;
   if (!Wide(path, &wide)) return std::nullopt;
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
-    RecordError(Utf8Of(path), GetLastError());
-    return std::nullopt;
-  }
+  if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
   FileStatus status;
   status.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   status.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   return status;
 }
 
-std::unique_ptr<File> Win32Env::Open(const std::string& path, OpenMode mode) {
+Status Win32Env::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
+  file->reset();
   std::wstring wide;
-  if (!Wide(path, &wide)) return nullptr;
+  if (Status s = Wide(path, &wide); !s) return s;
   const std::string text = Utf8Of(path);
-  if (!Allow("open", text)) return nullptr;
+  if (Status allowed = Allow("open", text); !allowed) return allowed;
   DWORD access = GENERIC_READ, share = FILE_SHARE_READ | FILE_SHARE_WRITE, how = OPEN_EXISTING;
   if (mode == OpenMode::Write) {
     access = GENERIC_WRITE;
@@ -352,43 +315,35 @@ std::unique_ptr<File> Win32Env::Open(const std::string& path, OpenMode mode) {
     // under Wine).
     DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-        (attributes & FILE_ATTRIBUTE_READONLY)) {
-      RecordError(text, ERROR_ACCESS_DENIED);
-      return nullptr;
-    }
+        (attributes & FILE_ATTRIBUTE_READONLY))
+      return Failure(text, ERROR_ACCESS_DENIED);
   }
   HANDLE h =
       ::CreateFileW(wide.c_str(), access, share, nullptr, how, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    RecordError(text, GetLastError());
-    return nullptr;
-  }
-  return std::make_unique<Win32File>(*this, h, text);
+  if (h == INVALID_HANDLE_VALUE) return Failure(text, GetLastError());
+  *file = std::make_unique<Win32File>(*this, h, text);
+  return Status();
 }
 
-bool Win32Env::DeleteFile(const std::string& path) {
+Status Win32Env::DeleteFile(const std::string& path) {
   std::wstring wide;
-  if (!Wide(path, &wide)) return false;
+  if (Status s = Wide(path, &wide); !s) return s;
   const std::string text = Utf8Of(path);
-  if (!Allow("unlink", text)) return false;
-  if (!::DeleteFileW(wide.c_str())) {
-    RecordError(text, GetLastError());
-    return false;
-  }
-  return true;
+  if (Status allowed = Allow("unlink", text); !allowed) return allowed;
+  if (!::DeleteFileW(wide.c_str())) return Failure(text, GetLastError());
+  return Status();
 }
 
-bool Win32Env::ReplaceFile(const std::string& from, const std::string& to) {
+Status Win32Env::ReplaceFile(const std::string& from, const std::string& to) {
   std::wstring wideFrom, wideTo;
-  if (!Wide(from, &wideFrom) || !Wide(to, &wideTo)) return false;
+  if (Status s = Wide(from, &wideFrom); !s) return s;
+  if (Status s = Wide(to, &wideTo); !s) return s;
   const std::string text = Utf8Of(to);
-  if (!Allow("rename", text)) return false;
+  if (Status allowed = Allow("rename", text); !allowed) return allowed;
   if (!::MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    RecordError(text, GetLastError());
-    return false;
-  }
-  return true;
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return Failure(text, GetLastError());
+  return Status();
 }
 
 std::string Win32Env::GetTempPath() {
@@ -410,14 +365,11 @@ std::string Win32Env::GetCurrentDirectory() {
   return Cp932FromWide(buffer).value_or(std::string());
 }
 
-bool Win32Env::SetCurrentDirectory(const std::string& path) {
+Status Win32Env::SetCurrentDirectory(const std::string& path) {
   std::wstring wide;
-  if (!Wide(path, &wide)) return false;
-  if (!::SetCurrentDirectoryW(wide.c_str())) {
-    RecordError(Utf8Of(path), GetLastError());
-    return false;
-  }
-  return true;
+  if (Status s = Wide(path, &wide); !s) return s;
+  if (!::SetCurrentDirectoryW(wide.c_str())) return Failure(Utf8Of(path), GetLastError());
+  return Status();
 }
 
 std::optional<std::string> Win32Env::WindowsFormOf(const std::string& hostPath) {
@@ -432,66 +384,58 @@ std::optional<std::string> Win32Env::HostPathOf(const std::string& path) {
   return Utf8FromWide(*wide);
 }
 
-std::unique_ptr<ReplacingFile> Win32Env::CreateReplacing(const std::string& target) {
+Status Win32Env::CreateReplacing(const std::string& target, std::unique_ptr<ReplacingFile>* file) {
+  file->reset();
   std::wstring wideTarget;
-  if (!Wide(target, &wideTarget)) return nullptr;
+  if (Status s = Wide(target, &wideTarget); !s) return s;
   const std::string targetText = Utf8Of(target);
   // What could not be opened for writing in place is refused before
   // anything is written: a folder, a file with the read-only attribute.
   DWORD attributes = ::GetFileAttributesW(wideTarget.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
-    RecordError(targetText, ERROR_ACCESS_DENIED);
-    return nullptr;
-  }
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
+    return Failure(targetText, ERROR_ACCESS_DENIED);
   const std::string temp = TemporarySibling(*this, target);
   std::wstring wideTemp;
-  if (!Wide(temp, &wideTemp)) return nullptr;
+  if (Status s = Wide(temp, &wideTemp); !s) return s;
   const std::string tempText = Utf8Of(temp);
-  if (!Allow("open", tempText)) return nullptr;
+  if (Status allowed = Allow("open", tempText); !allowed) return allowed;
   HANDLE h = ::CreateFileW(wideTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    RecordError(tempText, GetLastError());
-    return nullptr;
-  }
-  return std::make_unique<Win32ReplacingFile>(
+  if (h == INVALID_HANDLE_VALUE) return Failure(tempText, GetLastError());
+  *file = std::make_unique<Win32ReplacingFile>(
       *this, std::make_unique<Win32File>(*this, h, tempText), std::move(wideTemp),
       std::move(wideTarget), tempText, targetText);
+  return Status();
 }
 
-std::unique_ptr<FileLock> Win32Env::LockFile(const std::string& path, int waitMs) {
+Status Win32Env::LockFile(const std::string& path, int waitMs, std::unique_ptr<FileLock>* lock) {
+  lock->reset();
   const std::string lockPath = path + ".lock";
   std::wstring wide;
-  if (!Wide(lockPath, &wide)) return nullptr;
+  if (Status s = Wide(lockPath, &wide); !s) return s;
   const std::string text = Utf8Of(lockPath);
-  if (!Allow("open", text)) return nullptr;
+  if (Status allowed = Allow("open", text); !allowed) return allowed;
   // Read access is enough for the lock, so runs of other users share it.
   HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    RecordError(text, GetLastError());
-    return nullptr;
-  }
-  auto lock = std::make_unique<Win32FileLock>(h);
-  if (!Allow("lock", text)) return nullptr;
+  if (h == INVALID_HANDLE_VALUE) return Failure(text, GetLastError());
+  auto held = std::make_unique<Win32FileLock>(h);
+  if (Status allowed = Allow("lock", text); !allowed) return allowed;
   const ULONGLONG start = ::GetTickCount64();
   for (;;) {
     OVERLAPPED at{};
     if (::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-      lock->SetLocked();
-      return lock;
+      held->SetLocked();
+      *lock = std::move(held);
+      return Status();
     }
     DWORD code = GetLastError();
-    if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING) {
-      RecordError(text, code);
-      return nullptr;
-    }
+    if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING) return Failure(text, code);
     if (::GetTickCount64() - start >= static_cast<ULONGLONG>(waitMs < 0 ? 0 : waitMs)) {
-      RecordError(text, ERROR_LOCK_VIOLATION);
-      lastError_.reason = "still locked by another run after " + std::to_string(waitMs) + " ms";
-      return nullptr;
+      return Status::Error(static_cast<int>(ERROR_LOCK_VIOLATION), text,
+                           "still locked by another run after " + std::to_string(waitMs) + " ms");
     }
     ::Sleep(20);
   }

@@ -15,6 +15,9 @@ from pathlib import Path
 BIN = Path(os.environ.get("STMTLINK_BIN", Path(__file__).resolve().parents[2] / "build" / "bin"))
 ROOT = Path(__file__).resolve().parents[2]
 TOOLS = Path(os.environ.get("STMTLINK_TOOLS", BIN.parent / "tools"))
+# The document viewer validates every document a run wrote (a Linux program:
+# under Wine, the Linux build's).
+VIEW = Path(os.environ.get("STMTLINK_VIEW", BIN / "stmtlink-view"))
 # STMTLINK_E2E_WINE=1: the Windows programs of BIN run under Wine
 # (tools/wine-run.sh, in the prefix STMTLINK_WINEPREFIX). Drive C: is the
 # world's folder c/, every other host path is reached through Wine's Z:.
@@ -70,6 +73,10 @@ class World:
         self.sockets = {}
         self.last_events = []  # the journal of the last run
         self.seen_events = 0
+        # Documents a test cuts or changes by hand, left out of the schema
+        # validation of the written documents.
+        self.hand_made = self.root / HAND_MADE
+        self.hand_made.mkdir()
 
     # Engine database -------------------------------------------------------
     def make_db(self, sql, settings_folder="C:\\settings\\"):
@@ -153,6 +160,8 @@ class World:
                                stderr=subprocess.DEVNULL)
             subprocess.run(["wineserver", "-k"], env=wine_env, check=False)
             subprocess.run(["wineserver", "-w"], env=wine_env, check=False)
+            # C:\tmp also where C: is the prefix's own (the unit tests').
+            (drive_c / "tmp").mkdir(exist_ok=True)
             marker.touch()
         if c.is_symlink() or c.exists():
             c.unlink()
@@ -245,6 +254,35 @@ def _sockets(folder, names):
     return [n for n in names if stat.S_ISSOCK(os.lstat(os.path.join(folder, n)).st_mode)]
 
 
+# Files a test makes to look like documents (cut, changed or broken ones) go
+# under this folder of the world, which the validation pass leaves out.
+HAND_MADE = "hand-made"
+DECLARATION = b'<?xml version="1.0" encoding="Shift_JIS"?>'
+
+
+def invalid_documents(root):
+    """Every document under the world's root, as the programs write them (an
+    .xml file that opens with their declaration), that the document schema
+    refuses: (path, what stmtlink-view --validate said)."""
+    found = []
+    for dirpath, dirnames, filenames in os.walk(root):
+        if Path(dirpath) == Path(root):
+            dirnames[:] = [d for d in dirnames if d != HAND_MADE]
+        for name in filenames:
+            path = Path(dirpath) / name
+            if not name.lower().endswith(".xml") or not path.is_file() or path.is_symlink():
+                continue
+            with open(path, "rb") as f:
+                if f.read(len(DECLARATION)) != DECLARATION:
+                    continue
+            p = subprocess.run([str(VIEW), "--validate", str(path)],
+                               capture_output=True, timeout=60)
+            if p.returncode != 0:
+                found.append((path.relative_to(root),
+                              p.stderr.decode("utf-8", "replace").strip()))
+    return found
+
+
 def linux_only(reason):
     """A test of the Linux build's own host (drive maps, host paths, sockets,
     the window module): skipped against the Windows programs under Wine.
@@ -260,6 +298,15 @@ class WorldTest(unittest.TestCase):
     def tearDown(self):
         for s in self.w.sockets.values():
             s.close()
+        if WINE:
+            # Drive C: back to the prefix's own folder.
+            c = Path(os.environ["STMTLINK_WINEPREFIX"]) / "dosdevices" / "c:"
+            if c.is_symlink():
+                c.unlink()
+                c.symlink_to("../drive_c")
+        # Every document the test's runs wrote must be valid against the
+        # document schema.
+        invalid = invalid_documents(self._tmp.name)
         # STMTLINK_E2E_KEEP=DIR keeps every world's files (documents,
         # settings, journals) under DIR/<test id>, to compare two builds.
         keep = os.environ.get("STMTLINK_E2E_KEEP")
@@ -267,6 +314,9 @@ class WorldTest(unittest.TestCase):
             shutil.copytree(self._tmp.name, os.path.join(keep, self.id()), symlinks=True,
                             ignore=_sockets, dirs_exist_ok=True)
         self._tmp.cleanup()
+        if invalid:
+            self.fail("documents not valid against the document schema:\n" +
+                      "\n".join(f"  {path}: {why}" for path, why in invalid))
 
 
 # A small company, enough for a run to pass the conditions dialog.

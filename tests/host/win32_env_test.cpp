@@ -83,7 +83,21 @@ class Win32EnvTest : public ::testing::Test {
     return names;
   }
 
-  std::string Content(const std::string& path) { return ReadWholeFile(env_, path).value_or("-"); }
+  std::string Content(const std::string& path) {
+    std::string content;
+    return ReadWholeFile(env_, path, &content) ? content : "-";
+  }
+  std::unique_ptr<File> Opened(const std::string& path, OpenMode mode, Status* status) {
+    std::unique_ptr<File> file;
+    *status = env_.Open(path, mode, &file);
+    return file;
+  }
+  std::unique_ptr<ReplacingFile> Replacing(const std::string& path) {
+    std::unique_ptr<ReplacingFile> file;
+    const Status status = env_.CreateReplacing(path, &file);
+    EXPECT_EQ(status.ok(), file != nullptr);
+    return file;
+  }
 
   DWORD Attributes(const std::string& path) {
     return GetFileAttributesW(win32::WideFromCp932(path)->c_str());
@@ -108,11 +122,11 @@ TEST_F(Win32EnvTest, NamesReachTheSystemUnchanged) {
 
 TEST_F(Win32EnvTest, FoldersAndTheAccessTest) {
   const std::string sub = dir_ + "sub";
-  EXPECT_FALSE(env_.Access(sub, 0));
-  EXPECT_TRUE(env_.LastError());
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, static_cast<DWORD>(env_.Access(sub, 0).code()));
   ASSERT_TRUE(env_.CreateDirectory(sub));
-  EXPECT_FALSE(env_.CreateDirectory(sub));
-  EXPECT_EQ(ERROR_ALREADY_EXISTS, static_cast<DWORD>(env_.LastError().code));
+  const Status again = env_.CreateDirectory(sub);
+  EXPECT_EQ(ERROR_ALREADY_EXISTS, static_cast<DWORD>(again.code()));
+  EXPECT_EQ(Cp932ToUtf8(sub), again.hostPath());
   EXPECT_TRUE(env_.IsDirectory(sub));
   EXPECT_TRUE(env_.Access(sub, 6));  // a folder is never refused for writing
   auto status = env_.GetStatus(sub);
@@ -135,10 +149,12 @@ TEST_F(Win32EnvTest, ReadOnlyAttributeFailsAtOpen) {
   EXPECT_TRUE(env_.Access(path, 0));
   EXPECT_TRUE(env_.Access(path, 4));
   EXPECT_FALSE(env_.Access(path, 2));
-  EXPECT_FALSE(env_.Open(path, OpenMode::Write));
-  EXPECT_EQ(ERROR_ACCESS_DENIED, static_cast<DWORD>(env_.LastError().code));
-  EXPECT_FALSE(env_.Open(path, OpenMode::ReadWrite));
-  EXPECT_FALSE(env_.CreateReplacing(path));
+  Status status;
+  EXPECT_FALSE(Opened(path, OpenMode::Write, &status));
+  EXPECT_EQ(ERROR_ACCESS_DENIED, static_cast<DWORD>(status.code()));
+  EXPECT_FALSE(Opened(path, OpenMode::ReadWrite, &status));
+  EXPECT_EQ(ERROR_ACCESS_DENIED, static_cast<DWORD>(status.code()));
+  EXPECT_FALSE(Replacing(path));
   EXPECT_EQ("old", Content(path));
   EXPECT_EQ(1u, Names().size());  // no temporary left
 }
@@ -150,7 +166,7 @@ TEST_F(Win32EnvTest, ReplacingKeepsAttributesAndLeavesNothingOnFailure) {
                                  FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
   {
     // Destroyed without a commit: the target as it was, no temporary.
-    auto file = env_.CreateReplacing(path);
+    auto file = Replacing(path);
     ASSERT_TRUE(file);
     ASSERT_TRUE(file->Write("new", 3));
     EXPECT_EQ(2u, Names().size());
@@ -162,8 +178,8 @@ TEST_F(Win32EnvTest, ReplacingKeepsAttributesAndLeavesNothingOnFailure) {
   for (const char* failing : {"write", "fsync", "close", "rename"}) {
     env_.SetOperationHook(
         [failing](std::string_view op, const std::string&) { return op != failing; });
-    EXPECT_FALSE(WriteFileReplacing(env_, path, "new")) << failing;
-    EXPECT_EQ(ERROR_IO_DEVICE, static_cast<DWORD>(env_.LastError().code)) << failing;
+    const Status status = WriteFileReplacing(env_, path, "new");
+    EXPECT_EQ(ERROR_IO_DEVICE, static_cast<DWORD>(status.code())) << failing;
     env_.SetOperationHook(nullptr);
     EXPECT_EQ("old", Content(path)) << failing;
     EXPECT_EQ(1u, Names().size()) << failing;
@@ -174,32 +190,31 @@ TEST_F(Win32EnvTest, ReplacingKeepsAttributesAndLeavesNothingOnFailure) {
   EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE),
             Attributes(path) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
   // A folder is no document.
-  EXPECT_FALSE(env_.CreateReplacing(dir_.substr(0, dir_.size() - 1)));
-  EXPECT_FALSE(env_.CreateReplacing(dir_ + "missing\\doc.xml"));
+  EXPECT_FALSE(Replacing(dir_.substr(0, dir_.size() - 1)));
+  EXPECT_FALSE(Replacing(dir_ + "missing\\doc.xml"));
   EXPECT_EQ(1u, Names().size());
 }
 
 TEST_F(Win32EnvTest, TheSettingsLockExcludesEveryOtherHolder) {
   const std::string path = dir_ + "settings.ini";
-  auto first = env_.LockFile(path, 0);
+  std::unique_ptr<FileLock> first, second;
+  ASSERT_TRUE(env_.LockFile(path, 0, &first));
   ASSERT_TRUE(first);
   Win32Env other{"C:\\x.exe"};
   const ULONGLONG start = GetTickCount64();
-  EXPECT_FALSE(other.LockFile(path, 200));
+  const Status refused = other.LockFile(path, 200, &second);
+  EXPECT_FALSE(second);
   EXPECT_GE(GetTickCount64() - start, 150u);
-  EXPECT_NE(std::string::npos, other.LastError().reason.find("still locked"));
+  EXPECT_NE(std::string::npos, refused.reason().find("still locked")) << refused.reason();
   first.reset();
-  EXPECT_TRUE(other.LockFile(path, 0));
+  EXPECT_TRUE(other.LockFile(path, 0, &second));
+  EXPECT_TRUE(second);
 }
 
 TEST_F(Win32EnvTest, DrivesAndFoldersComeFromTheSystem) {
   EXPECT_EQ(DriveType::Fixed, env_.GetDriveType("C:\\"));
-  const DWORD drives = GetLogicalDrives();
-  for (char letter = 'Z'; letter > 'C'; --letter) {
-    if (drives & (1u << (letter - 'A'))) continue;
-    EXPECT_EQ(DriveType::NoRootDir, env_.GetDriveType(std::string(1, letter) + ":\\"));
-    break;
-  }
+  // The build's prefix has drives C: and Z: only.
+  EXPECT_EQ(static_cast<int>(DriveType::NoRootDir), static_cast<int>(env_.GetDriveType("Q:\\")));
   EXPECT_TRUE(EndsInBackslash(env_.GetTempPath()));
   EXPECT_TRUE(env_.IsDirectory(env_.GetTempPath()));
   const std::string cwd = env_.GetCurrentDirectory();
