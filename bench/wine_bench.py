@@ -82,19 +82,28 @@ def main():
                    STMTLINK_ENGINE_DB=z(db), STMTLINK_PROGRAM_DIR=z(win_bin),
                    STMTLINK_WINEPREFIX=prefix)
         env.pop("STMTLINK_JOURNAL", None)
-        run = [os.path.join(ROOT, "tools", "wine-run.sh"),
-               os.path.join(win_bin, "stmtlink-birch.exe")]
-        # The wine server and Wine's services up before the first timed run.
+        # The prefix, the wine server and Wine's own services are made ready
+        # by tools/wine-run.sh once; the timed runs start the program with
+        # wine itself, in the same environment.
         subprocess.run([os.path.join(ROOT, "tools", "wine-run.sh"), "cmd.exe", "/c", "exit"],
                        env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
-        windows = best_wall(run, env, a.repeat, fresh)
+        env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
+                   LANG="ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8")
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        windows = best_wall(["wine", os.path.join(win_bin, "stmtlink-birch.exe")], env,
+                            a.repeat, fresh)
+        # What Wine's start of a program costs by itself.
+        start = best_wall(["wine", os.path.join(win_bin, "stmtlink-birch.exe"), "--version"], env,
+                          a.repeat, lambda: None)
         windows_size = os.path.getsize(doc)
-        print("| accounts | Linux (s) | Windows under Wine (s) | Windows / Linux | same size |")
-        print("|---:|---:|---:|---:|---|")
-        print("| %d | %.3f | %.3f | %.2f | %s |" % (a.accounts, linux, windows, windows / linux,
-                                                  "yes" if linux_size == windows_size else
-                                                  "no (%d, %d)" % (linux_size, windows_size)))
+        print("| accounts | Linux (s) | Windows under Wine (s) | Windows / Linux "
+              "| Wine's program start (s) | same size |")
+        print("|---:|---:|---:|---:|---:|---|")
+        print("| %d | %.3f | %.3f | %.2f | %.3f | %s |" % (
+            a.accounts, linux, windows, windows / linux, start,
+            "yes" if linux_size == windows_size else "no (%d, %d)" % (linux_size, windows_size)))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0

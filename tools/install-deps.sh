@@ -22,7 +22,7 @@ if [ "${1:-}" = windows ]; then
   windows=1
   packages+=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
              mingw-w64-i686-dev wine wine32:i386 tcl nsis libgtest-dev dpkg-dev
-             debian-archive-keyring xz-utils)
+             debian-archive-keyring xz-utils locales)
 fi
 missing=()
 for p in "${packages[@]}"; do
@@ -37,4 +37,13 @@ if ((${#missing[@]})); then
   fi
   $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+# Wine takes its locale (the Japanese one, ANSI code page 932) from the
+# system's: ja_JP.UTF-8 must exist.
+if ((windows)) && ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\?8'; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo sed -i 's/^# *\(ja_JP.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+  $sudo locale-gen >/dev/null
 fi
