@@ -1,5 +1,6 @@
 // The engine stand-in's data, shared by the engine objects (engine.cpp) and
-// the database reader (engine_db.cpp). Initiate reads and checks the small
+// the database's parts (database.cpp, loaders.cpp, account_reader.cpp,
+// read_ahead.cpp). Initiate reads and checks the small
 // tables whole (settings, users, data sets) and checks the rest by keys; the
 // saved texts are read when a call asks for them, and the accounts with their
 // amounts one row at a time, ahead on a worker for the selected data set.
@@ -85,8 +86,8 @@ class ReadAhead;
 
 // Called by Initiate: the accounts of this data set with this amount set are
 // read ahead for the new connection, on a connection of their own (a
-// database in memory is not read ahead). The read-ahead SetDatabasePath
-// started is kept when it reads them. The first AccountReader of the same
+// database in memory is not read ahead). The read-ahead that
+// ReadSelectedAccountsAhead started is kept when it reads them. The first AccountReader of the same
 // data set and amount set takes the records over; Close drops them.
 void StartReadAhead(const std::string& dataId, int amountSet);
 

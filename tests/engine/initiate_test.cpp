@@ -381,6 +381,28 @@ TEST_F(FileDatabaseTest, ReadAheadDeliversWhatTheReaderReadsItself) {
   EXPECT_FALSE(other.records == ahead.records);
 }
 
+// The read-ahead may start before Initiate, on the database named then; a
+// run of another database never takes its records.
+TEST_F(FileDatabaseTest, ReadAheadStartedBeforeInitiateServesOnlyItsDatabase) {
+  std::string first =
+      Make("first.db", std::string(engine::SchemaSql()) + kOneDataSet + kSelectD1 + Accounts(300));
+  std::string second =
+      Make("second.db", std::string(engine::SchemaSql()) + kOneDataSet + kSelectD1 + Accounts(7));
+  engine::SetDatabasePath(first);
+  engine::ReadSelectedAccountsAhead();
+  ASSERT_EQ(0, ClLdgConnect::Inst()->Initiate()) << engine::LastInitiateError();
+  Reading early = ReadAll("D1", 1);
+  EXPECT_TRUE(early.ahead);
+  EXPECT_EQ(300u, early.records.size());
+
+  engine::ReadSelectedAccountsAhead();
+  engine::SetDatabasePath(second);
+  ASSERT_EQ(0, ClLdgConnect::Inst()->Initiate()) << engine::LastInitiateError();
+  Reading other = ReadAll("D1", 1);
+  EXPECT_TRUE(other.ahead);  // read ahead from the second database by Initiate
+  EXPECT_EQ(7u, other.records.size());
+}
+
 class FileReadFaultTest : public FileDatabaseTest,
                           public ::testing::WithParamInterface<FaultCase> {};
 

@@ -1,0 +1,100 @@
+#include "engine/row.h"
+
+#include "host/cp932.h"
+
+namespace engine::detail {
+
+std::optional<std::string> Row::Text(int col, const char* name, std::size_t maxBytes) {
+  if (failed()) return std::nullopt;
+  std::string out;
+  switch (sqlite3_column_type(st_, col)) {
+    case SQLITE_NULL:
+      return std::nullopt;
+    case SQLITE_BLOB: {
+      const void* p = sqlite3_column_blob(st_, col);
+      int n = sqlite3_column_bytes(st_, col);
+      if (p && n > 0) out.assign(static_cast<const char*>(p), static_cast<std::size_t>(n));
+      break;
+    }
+    case SQLITE_TEXT: {
+      const unsigned char* p = sqlite3_column_text(st_, col);
+      int n = sqlite3_column_bytes(st_, col);
+      std::string_view utf8(p ? reinterpret_cast<const char*>(p) : "", static_cast<std::size_t>(n));
+      auto cp = platform::Utf8ToCp932(utf8);
+      if (!cp) {
+        std::string what(name);
+        what += " has a character without a CP932 form (text \"";
+        what += utf8;
+        what += "\")";
+        Fail(what);
+        return std::nullopt;
+      }
+      out = std::move(*cp);
+      break;
+    }
+    default: {
+      const unsigned char* p = sqlite3_column_text(st_, col);
+      out = p ? reinterpret_cast<const char*>(p) : "";
+      break;
+    }
+  }
+  if (out.find('\0') != std::string::npos) {
+    Fail(std::string(name) + " contains a zero byte");
+    return std::nullopt;
+  }
+  if (out.size() > maxBytes) {
+    Fail(std::string(name) + " is " + std::to_string(out.size()) + " bytes, at most " +
+         std::to_string(maxBytes));
+    return std::nullopt;
+  }
+  return out;
+}
+
+std::string Row::TextOrEmpty(int col, const char* name, std::size_t maxBytes) {
+  return Text(col, name, maxBytes).value_or(std::string());
+}
+
+std::int64_t Row::Int(int col, const char* name, std::int64_t lo, std::int64_t hi,
+                      std::optional<std::int64_t> fallback) {
+  if (failed()) return 0;
+  int type = sqlite3_column_type(st_, col);
+  if (type == SQLITE_NULL && fallback) return *fallback;
+  if (type != SQLITE_INTEGER) {
+    std::string what(name);
+    what += " is not an integer (";
+    if (type == SQLITE_NULL) {
+      what += "NULL";
+    } else {
+      const unsigned char* p = sqlite3_column_text(st_, col);
+      what += '"';
+      what += p ? reinterpret_cast<const char*>(p) : "";
+      what += '"';
+    }
+    what += ')';
+    Fail(what);
+    return 0;
+  }
+  std::int64_t v = sqlite3_column_int64(st_, col);
+  if (v < lo || v > hi) {
+    Fail(std::string(name) + " is " + std::to_string(v) + ", outside " + std::to_string(lo) +
+         " to " + std::to_string(hi));
+    return 0;
+  }
+  return v;
+}
+
+std::string Quoted(const std::string& cp932) {
+  std::string out = "'";
+  out += platform::Cp932ToUtf8(cp932);
+  out += '\'';
+  return out;
+}
+
+// "<where>: <what>", the form of every fault.
+std::string At(std::string where, const std::string& what) {
+  where += ": ";
+  where += what;
+  return where;
+}
+
+}  // namespace engine::detail
