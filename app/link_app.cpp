@@ -13,6 +13,7 @@
 #include "host/cp932.h"
 #include "host/profile.h"
 #include "report/kessansho_xml.h"
+#include "report/notes_source.h"
 #include "res/edition.h"
 #include "res/resources.h"
 #include "statements/kessansho_source.h"
@@ -287,6 +288,7 @@ bool ClLinkApp::RunAfterConditions(ClCondDlg& conditions, const StDATAINFO& data
   bool result = false;
   {
     ClKessanshoSource source;
+    ClNotesSource notes;
     source.SetProgress(progress.get());
     source.SetSums(&sums_);
     ClKessanshoXml xml;
@@ -319,29 +321,18 @@ bool ClLinkApp::RunAfterConditions(ClCondDlg& conditions, const StDATAINFO& data
                            : source.FailureCause());
       fail("勘定科目の集計に失敗しました。\n\nアプリケーションを終了します。");
     } else {
-      static unsigned char noteFlags[kNoteDisplayFlagCount];
-      int notesPresent = 0;
-      if (source.IsNotesInputMode() && source.IsNotesEnabled()) {
-        std::memset(noteFlags, 0, sizeof noteFlags);
-        source.ReadNoteDisplayFlags(noteFlags);
-        xml.SetNoteDisplayFlags(noteFlags);
-        notesPresent = 1;
-        std::string text;
-        source.ReadNotesText(text);
-        BuildNotesLines(std::move(text));
-        xml.SetNotesLines(&notesLines_);
-        std::string warning = UnsupportedNotesWarning(noteFlags);
-        if (!warning.empty() && !source.NotesAllocationFailed())
+      if (xml.ReadNotes(notes)) {
+        std::string warning = UnsupportedNotesWarning(xml.NoteDisplayFlags());
+        if (!warning.empty() && !notes.AllocationFailed())
           h.ui->MessageBox(progress->GetSafeHwnd(), warning, kCaption,
                            platform::MB_OK | platform::MB_ICONEXCLAMATION);
       }
-      xml.SetNotesPresent(notesPresent);
       xml.SetProgressBase(500);
       // Notes that could not be read for want of memory (or whose settings
       // could not be, so that they look switched off) would be missing from
       // a document that claims to be whole.
-      if (source.NotesAllocationFailed()) {
-        Explain("the document was not written", source.FailureCause());
+      if (notes.AllocationFailed()) {
+        Explain("the document was not written", notes.FailureCause());
         fail("XMLファイルの出力に失敗しました。\n\nアプリケーションを終了します。");
       } else if (xml.WriteReport(outputPath.c_str(), callerWParam_, &data) == 0) {
         // A failure of the file is named with the host's reason; a refused
@@ -368,7 +359,7 @@ bool ClLinkApp::RunAfterConditions(ClCondDlg& conditions, const StDATAINFO& data
         result = true;
       }
     }
-    // xml, then source, are destroyed here.
+    // xml, then notes and source, are destroyed here.
   }
   EndWaitCursor();
   progress.reset();

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "report/notes_lines.h"
 #include "statements/account_sum.h"
 
 class ClLinkApp {
@@ -25,7 +24,6 @@ class ClLinkApp {
   int CheckTargetProgram(int showMessage);
   int FindSelectedData(StDATAINFO* record);
   int GetShohizeiInfo(StSHOHIZEIINFO* record, const char* dataId);
-  void BuildNotesLines(std::string text) { ::BuildNotesLines(std::move(text), notesLines_); }
 
   // The process exit status: 0 written, 1 stopped without an error, 2 stopped
   // on an error, 3 the engine connection could not be initiated.
@@ -56,7 +54,6 @@ class ClLinkApp {
   std::int32_t runResult_ = 0;
   AccountSumList sums_;
   ClSetData* selectedData_ = nullptr;
-  NotesLines notesLines_;
 
   std::string commandLine_;
   bool initiateFailed_ = false;

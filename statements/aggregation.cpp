@@ -55,11 +55,9 @@ bool SumSlots(const StKAMOKUSUMINFO& record, std::size_t debitOffset, std::size_
 
 }  // namespace
 
-ClKessanshoSource::ClKessanshoSource() : rule_(nullptr), saved_(nullptr) {}
+ClKessanshoSource::ClKessanshoSource() : rule_(nullptr) {}
 
 ClKessanshoSource::~ClKessanshoSource() {
-  delete saved_;
-  saved_ = nullptr;
   delete rule_;
   rule_ = nullptr;
 }

@@ -9,8 +9,8 @@
 
 #include "report/kessansho_xml.h"
 #include "report/notes_lines.h"
+#include "report/notes_source.h"
 #include "report/xml_writer.h"
-#include "statements/kessansho_source.h"
 #include "tests/fuzz/fuzz_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -20,16 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string general = in.ConsumeRandomLengthString(200);
   std::string notes = in.ConsumeRemainingBytesAsString();
   unsigned char flags[kNoteDisplayFlagCount] = {};
-  ClKessanshoSource::ParseNotesInputMode(settings);
-  ClKessanshoSource::ParseNotesEnabled(general);
-  ClKessanshoSource::ParseNoteDisplayFlags(settings, flags);
+  ClNotesSource::ParseNotesInputMode(settings);
+  ClNotesSource::ParseNotesEnabled(general);
+  ClNotesSource::ParseNoteDisplayFlags(settings, flags);
   UnsupportedNotesWarning(flags);
   NotesLines lines;
   BuildNotesLines(std::move(notes), lines);
 
   ClKessanshoXml xml;
   xml.SetNoteDisplayFlags(flags);
-  xml.SetNotesLines(&lines);
+  xml.SetNotesLines(std::move(lines));
   ClXmlWriter writer;
   if (writer.Open(&host.env, "C:\\notes.xml") != 0) __builtin_trap();
   const int written = xml.WriteNotesList(&writer);
