@@ -115,28 +115,6 @@ std::uint64_t CountAccounts(const std::string& dataId) {
   return static_cast<std::uint64_t>(sqlite3_column_int64(q.get(), 0));
 }
 
-Saved ReadSaved(const std::string& dataId, long kind) {
-  Database& s = TheDatabase();
-  Saved out;
-  if (!s.db) return out;
-  sqlite::Statement q(s.db, kSavedSql);
-  if (!q.ok()) return out;
-  BindForms(q.get(), FormsOf(dataId));
-  sqlite3_bind_int64(q.get(), 4, kind);
-  if (q.Step() != SQLITE_ROW) return out;
-  out.found = true;
-  Row r(q.get());
-  out.content = r.Text(0, "content", kUnlimited);
-  out.result = static_cast<int>(r.Int(1, "result", kI32Min, kI32Max, 0));
-  if (r.failed()) {
-    // Initiate checked this row: the database changed under the run.
-    ReportReadFault(At(SavedWhere(kind, dataId), r.fault()));
-    out.content.reset();
-    out.result = kDamagedRow;
-  }
-  return out;
-}
-
 }  // namespace detail
 
 void SetDatabasePath(const std::string& hostPath) { TheDatabase().path = hostPath; }

@@ -6,6 +6,7 @@
 // amounts one row at a time, ahead on a worker for the selected data set.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -129,12 +130,21 @@ class AccountReader {
 // The number of accounts of a data set; 0 without a connection.
 std::uint64_t CountAccounts(const std::string& dataId);
 
+// A text in a buffer of malloc, as the engine hands texts out.
+struct FreeText {
+  void operator()(char* p) const { std::free(p); }
+};
+using TextBuffer = std::unique_ptr<char, FreeText>;
+
 // A saved text as GetDataType02 hands it out.
 struct Saved {
-  bool found = false;                  // a row exists
-  std::optional<std::string> content;  // CP932 bytes
+  bool found = false;  // a row exists
+  TextBuffer content;  // CP932 bytes, zero-terminated; null for a NULL content
+  std::size_t size = 0;
   int result = 0;
+  bool outOfMemory = false;  // a content that no buffer could hold
 };
+// A long text is read a slice at a time, so that it is held once only.
 Saved ReadSaved(const std::string& dataId, long kind);
 
 }  // namespace engine::detail

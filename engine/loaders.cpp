@@ -238,7 +238,7 @@ bool CheckSaved(sqlite3* db, const Data& d, std::string* error) {
                    long kind = static_cast<long>(key.Int(1, "kind", kI32Min, kI32Max));
                    if (key.failed()) return *err = At("saved_statements", key.fault()), false;
                    Row r(st);
-                   r.Text(2, "content", kUnlimited);
+                   r.CheckText(2, "content", kUnlimited);
                    r.Int(3, "result", kI32Min, kI32Max, 0);
                    if (!r.failed() && !KnownDataSet(d, dataId))
                      r.Fail("no data set has this data_id");
@@ -256,6 +256,11 @@ bool Load(sqlite3* db, Data& d, std::string* error) {
          CheckDataIds(db, d, "accounts", "no data set has this data_id", AccountWhere, error) &&
          CheckDataIds(db, d, "account_amounts", "no such account", AmountsWhere, error) &&
          CheckSaved(db, d, error);
+}
+
+bool LoadSelection(sqlite3* db, Data& d, std::string* error) {
+  return SupplyMissingTables(db, error) && LoadSettings(db, d.settings, error) &&
+         LoadUsers(db, d, error) && LoadDataSets(db, d, error);
 }
 
 }  // namespace engine::detail

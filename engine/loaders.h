@@ -14,6 +14,9 @@ namespace engine::detail {
 // Supplies the missing tables, then loads and checks the database into d;
 // false with the fault.
 bool Load(sqlite3* db, Data& d, std::string* error);
+// Only what selects the data set: the settings, users and data sets, for a
+// reader that follows a Load made elsewhere (the read-ahead's worker).
+bool LoadSelection(sqlite3* db, Data& d, std::string* error);
 
 // The reads of one data set's accounts and amounts. With the ID stored in one
 // form the table's key delivers the rows in order; rows that mix forms are

@@ -65,11 +65,13 @@ std::vector<StKAMOKUSUMINFO> ReadAhead::Take(int* end, std::string* fault) {
 }
 
 // The data set Initiate would read from this database: none when it would
-// fail or refuse.
+// refuse. The rest of Initiate's checks are Initiate's: a worker of a
+// connection that failed is never taken over, so the saved texts (the notes
+// may be megabytes) are not read twice.
 bool ReadAhead::Select(sqlite3* db) {
   Data d;
   std::string fault;
-  if (!Load(db, d, &fault) || d.settings.initiateResult != 0) return false;
+  if (!LoadSelection(db, d, &fault) || d.settings.initiateResult != 0) return false;
   const DataSet* ds = SelectedDataSet(d);
   if (!ds) return false;
   dataId_ = ds->dataId;

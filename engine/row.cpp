@@ -1,5 +1,8 @@
 #include "engine/row.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "host/cp932.h"
 
 namespace engine::detail {
@@ -50,6 +53,27 @@ std::optional<std::string> Row::Text(int col, const char* name, std::size_t maxB
   return out;
 }
 
+bool Row::CheckText(int col, const char* name, std::size_t maxBytes) {
+  if (failed()) return false;
+  const int type = sqlite3_column_type(st_, col);
+  if (type == SQLITE_TEXT) {
+    const unsigned char* p = sqlite3_column_text(st_, col);
+    std::string_view utf8(p ? reinterpret_cast<const char*>(p) : "",
+                          static_cast<std::size_t>(sqlite3_column_bytes(st_, col)));
+    std::size_t used = 0, size = 0;
+    if (Cp932Slices(utf8, true, &used, [&size](std::string_view s) { size += s.size(); }) &&
+        size <= maxBytes)
+      return true;
+  } else if (type == SQLITE_BLOB) {
+    const void* p = sqlite3_column_blob(st_, col);
+    const auto n = static_cast<std::size_t>(sqlite3_column_bytes(st_, col));
+    if (n <= maxBytes && (n == 0 || std::memchr(p, 0, n) == nullptr)) return true;
+  }
+  // Anything else is short, and a fault is told as Text tells it.
+  Text(col, name, maxBytes);
+  return !failed();
+}
+
 std::string Row::TextOrEmpty(int col, const char* name, std::size_t maxBytes) {
   return Text(col, name, maxBytes).value_or(std::string());
 }
@@ -81,6 +105,32 @@ std::int64_t Row::Int(int col, const char* name, std::int64_t lo, std::int64_t h
     return 0;
   }
   return v;
+}
+
+bool Cp932Slices(std::string_view utf8, bool last, std::size_t* used,
+                 const std::function<void(std::string_view)>& put) {
+  constexpr std::size_t kSlice = 64 * 1024;
+  auto isStart = [&utf8](std::size_t i) {
+    return (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
+  };
+  std::size_t end = utf8.size();
+  if (!last) {
+    // A character is at most 4 bytes: its start is among the last four.
+    std::size_t i = end;
+    while (i > 0 && end - i < 4 && !isStart(i - 1)) --i;
+    if (i > 0 && isStart(i - 1)) end = i - 1;
+  }
+  std::size_t from = 0;
+  while (from < end) {
+    std::size_t to = std::min(end, from + kSlice);
+    while (to < end && !isStart(to)) ++to;
+    auto cp = platform::Utf8ToCp932(utf8.substr(from, to - from));
+    if (!cp || cp->find('\0') != std::string::npos) return false;
+    put(*cp);
+    from = to;
+  }
+  *used = end;
+  return true;
 }
 
 std::string Quoted(const std::string& cp932) {

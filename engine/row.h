@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace engine::detail {
 
@@ -27,6 +29,10 @@ class Row {
   // A text column: TEXT is UTF-8 and converted to CP932, BLOB is raw CP932,
   // a number is its decimal text. NULL gives nullopt.
   std::optional<std::string> Text(int col, const char* name, std::size_t maxBytes);
+
+  // Whether Text would read the column without a fault, found without
+  // holding a second copy of a long text; a fault is kept as Text keeps it.
+  bool CheckText(int col, const char* name, std::size_t maxBytes);
 
   // A text column that NULL leaves empty.
   std::string TextOrEmpty(int col, const char* name, std::size_t maxBytes);
@@ -58,6 +64,14 @@ constexpr std::size_t kAccountNameMax = 56;
 constexpr std::size_t kAccountName2Max = 32;
 constexpr std::size_t kUserIdMax = 64;
 constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max();
+
+// Converts UTF-8 to CP932 a slice at a time, each slice ending where a
+// character starts, and hands each converted slice to put. *used tells how
+// much of utf8 was converted: all of it when last, else up to the start of
+// its last character, which may be incomplete. False when a character has
+// no CP932 form or the text holds a zero byte; Text then tells which.
+bool Cp932Slices(std::string_view utf8, bool last, std::size_t* used,
+                 const std::function<void(std::string_view)>& put);
 
 // A CP932 text as a fault quotes it: in UTF-8, in single quotes.
 std::string Quoted(const std::string& cp932);

@@ -32,9 +32,7 @@ int ClKessanshoXml::ReadNotes(ClNotesSource& source) {
   noteFlags_.fill(0);
   if (!source.IsNotesInputMode() || !source.IsNotesEnabled()) return 0;
   source.ReadNoteDisplayFlags(noteFlags_.data());
-  std::string text;
-  source.ReadNotesText(text);
-  BuildNotesLines(std::move(text), notesLines_);
+  source.ReadNotesLines(notesLines_);
   notesPresent_ = 1;
   return 1;
 }

@@ -143,3 +143,13 @@ int ClNotesSource::ReadNotesText(std::string& text) {
   }
   return 1;
 }
+
+int ClNotesSource::ReadNotesLines(std::vector<std::string>& lines) {
+  EngineText fetched;
+  if (FetchSavedData(kKindNotesText, fetched.Slot(), nullptr)) {
+    BuildNotesLines(fetched.View(), lines);
+  } else {
+    lines.clear();
+  }
+  return 1;
+}

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class ClSaveKessansho;
 
@@ -23,6 +24,9 @@ class ClNotesSource {
   void ReadNoteDisplayFlags(unsigned char* flags);  // 50 flags
   // The notes text; empty when it cannot be fetched. Always 1.
   int ReadNotesText(std::string& text);
+  // The notes text decoded and cut into lines (BuildNotesLines) straight
+  // from the engine's buffer; none when it cannot be fetched. Always 1.
+  int ReadNotesLines(std::vector<std::string>& lines);
 
   // True once a saved text could not be fetched because its object could
   // not be allocated: the notes read so far are then incomplete.
