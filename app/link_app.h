@@ -2,14 +2,25 @@
 // with the caller protocol, the compatibility check and the selected data.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/engine.h"
 #include "statements/account_sum.h"
+#include "ui/host.h"
+
+class ClCondDlg;
+class ClKessanshoSource;
+class ClKessanshoXml;
+class ClNotesSource;
+class ClProgressDlg;
+struct OutputConditions;
 
 class ClLinkApp {
  public:
-  ClLinkApp();
+  // The run works with `host`'s files, windows, front end and journal,
+  // which outlive it.
+  explicit ClLinkApp(const platform::Host& host);
   ~ClLinkApp();
   ClLinkApp(const ClLinkApp&) = delete;
   ClLinkApp& operator=(const ClLinkApp&) = delete;
@@ -42,8 +53,15 @@ class ClLinkApp {
  private:
   // "<program>: <what>: <details>" on stderr (UTF-8).
   static void Explain(const std::string& what, const std::string& details);
-  bool RunAfterConditions(class ClCondDlg& conditions, const StDATAINFO& data,
-                          const StSHOHIZEIINFO& tax);
+  bool RunAfterConditions(ClCondDlg& conditions, const StDATAINFO& data, const StSHOHIZEIINFO& tax);
+  std::unique_ptr<ClProgressDlg> OpenProgress();
+  void Fail(ClProgressDlg& progress, const char* message);
+  bool AggregateAccounts(ClKessanshoSource& source, const OutputConditions& chosen,
+                         const StDATAINFO& data, const StSHOHIZEIINFO& tax);
+  bool ReadNotes(ClNotesSource& notes, ClKessanshoXml& xml, ClProgressDlg& progress);
+  bool WriteDocument(ClKessanshoXml& xml, const std::string& outputPath, const StDATAINFO& data);
+
+  platform::Host host_;
 
   std::int32_t callerLinked_ = 0;
   platform::HWND callerWindow_ = 0;

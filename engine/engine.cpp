@@ -10,7 +10,9 @@
 #include "engine/engine_db.h"
 #include "engine/engine_state.h"
 #include "host/cp932.h"
-#include "ui/host.h"
+#include "host/env.h"
+#include "host/journal.h"
+#include "ui/frontend.h"
 
 // The engine's manager objects carry no state of their own in the stand-in:
 // they only have to exist, so that attaching to them works as in the engine.
@@ -23,6 +25,9 @@ using engine::detail::kNoMoreData;
 using engine::detail::Loaded;
 
 struct Objects {
+  platform::Env* env = nullptr;
+  platform::Journal* journal = nullptr;
+  platform::FrontEnd* messageBoxes = nullptr;
   bool connected = false;               // a successful Initiate, until Release
   std::map<long, std::size_t> cursors;  // data-set cursor -> next row
   long nextCursor = 1;
@@ -34,7 +39,7 @@ Objects& O() {
 }
 
 void Record(const char* call, long result) {
-  if (platform::Journal* j = platform::host().journal) j->Engine(call, result);
+  if (platform::Journal* j = O().journal) j->Engine(call, result);
 }
 
 ClSetData& SetData() {
@@ -69,7 +74,7 @@ std::string ReplacePackageName(const std::string& text, const std::string& name)
 // Converts a host path (UTF-8) to the Windows form the program handles.
 std::string WindowsFolderOf(const std::string& hostPath) {
   std::string win;
-  if (platform::Env* env = platform::host().env) {
+  if (platform::Env* env = O().env) {
     if (auto mapped = env->WindowsFormOf(hostPath)) win = *mapped;
   }
   if (win.empty()) {
@@ -116,9 +121,14 @@ constexpr short kEndOfMonth = 99;
 
 namespace engine::detail {
 
-// Called by engine::Reset: the engine objects forget their state.
+// Called by engine::Reset: the engine objects forget their state (the
+// attached host is the program's, not the engine's).
 void ResetObjects() {
-  O() = Objects();
+  Objects fresh;
+  fresh.env = O().env;
+  fresh.journal = O().journal;
+  fresh.messageBoxes = O().messageBoxes;
+  O() = fresh;
   *ClLdgConnect::Inst() = ClLdgConnect();
   for (ClSetBase* s :
        {static_cast<ClSetBase*>(&SetData()), static_cast<ClSetBase*>(&SetShohizei())}) {
@@ -173,6 +183,13 @@ int ClLdgConnect::Initiate() {
   return result;
 }
 
+void ClLdgConnect::AttachHost(platform::Env* env, platform::Journal* journal,
+                              platform::FrontEnd* messageBoxes) {
+  O().env = env;
+  O().journal = journal;
+  O().messageBoxes = messageBoxes;
+}
+
 int ClLdgConnect::ExpSysLink() {
   int result = O().connected ? Loaded().settings.expSysLinkResult : -1;
   Record("ExpSysLink", result);
@@ -181,7 +198,7 @@ int ClLdgConnect::ExpSysLink() {
 
 int ClLdgConnect::DispMsg(HWND owner, const char* text, const char* caption, unsigned flags) {
   std::string shown = ReplacePackageName(text ? text : "", Loaded().settings.packageName);
-  if (platform::FrontEnd* ui = platform::host().ui)
+  if (platform::FrontEnd* ui = O().messageBoxes)
     return ui->MessageBox(owner, shown, caption ? caption : "", flags);
   // Without a front end the box gets its default answer.
   return (flags & 0x0Fu) == platform::MB_YESNO ? platform::IDYES : platform::IDOK;

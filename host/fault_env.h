@@ -24,13 +24,13 @@ class FaultEnv : public EnvWrapper {
   // ReplaceFile, and the Commit of a replacing file, fail.
   void FailReplace();
   // MayAllocate(what) gives false from its `nth` call for `what` on (1-based).
-  void FailAllocation(const std::string& what, int nth = 1);
+  void FailAllocation(Allocation what, int nth = 1);
 
   bool CreateDirectory(const std::string& path) override;
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
   bool ReplaceFile(const std::string& from, const std::string& to) override;
   std::unique_ptr<ReplacingFile> CreateReplacing(const std::string& target) override;
-  bool MayAllocate(std::string_view what) override;
+  bool MayAllocate(Allocation what) override;
   HostError LastError() override;
   void ClearError() override;
 
@@ -47,7 +47,7 @@ class FaultEnv : public EnvWrapper {
   std::uint64_t written_ = 0;
   std::set<std::string> failOpen_, failMkdir_;
   bool failReplace_ = false;
-  std::map<std::string, AllocationFault> allocations_;
+  std::map<Allocation, AllocationFault> allocations_;
   HostError injected_;
   friend class FaultFile;
   friend class FaultReplacingFile;

@@ -9,7 +9,6 @@
 
 #include "engine/engine.h"
 #include "report/notes_lines.h"
-#include "ui/host.h"
 
 namespace {
 
@@ -47,15 +46,14 @@ long EntryNumber(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
-ClNotesSource::ClNotesSource() = default;
+ClNotesSource::ClNotesSource(platform::Env& env) : env_(env) {}
 ClNotesSource::~ClNotesSource() = default;
 
 int ClNotesSource::FetchSavedData(int kind, char** buffer, long* length) {
   if (buffer == nullptr) return 0;
   *buffer = nullptr;
-  platform::Env* env = platform::host().env;
   ClSaveKessansho* saved = nullptr;
-  if (env == nullptr || env->MayAllocate("ClSaveKessansho"))
+  if (env_.MayAllocate(platform::Allocation::ClSaveKessansho))
     saved = new (std::nothrow) ClSaveKessansho();
   if (saved == nullptr) {
     allocationFailed_ = true;

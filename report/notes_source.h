@@ -7,11 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "host/env.h"
+
 class ClSaveKessansho;
 
 class ClNotesSource {
  public:
-  ClNotesSource();
+  // `env` is asked before each allocation the reading makes; it outlives
+  // the source.
+  explicit ClNotesSource(platform::Env& env);
   ~ClNotesSource();
   ClNotesSource(const ClNotesSource&) = delete;
   ClNotesSource& operator=(const ClNotesSource&) = delete;
@@ -41,6 +45,7 @@ class ClNotesSource {
   static void ParseNoteDisplayFlags(std::string_view settingsText, unsigned char* flags);
 
  private:
+  platform::Env& env_;
   // The object of the last fetch, kept until the next one.
   std::unique_ptr<ClSaveKessansho> saved_;
   std::string failureCause_;

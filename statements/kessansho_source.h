@@ -3,12 +3,15 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "host/env.h"
 #include "statements/account_sum.h"
 #include "statements/progress_sink.h"
 
 class ClKessanshoSource {
  public:
-  ClKessanshoSource();
+  // `env` is asked before each allocation the reading makes; it outlives
+  // the source.
+  explicit ClKessanshoSource(platform::Env& env);
   virtual ~ClKessanshoSource();
   ClKessanshoSource(const ClKessanshoSource&) = delete;
   ClKessanshoSource& operator=(const ClKessanshoSource&) = delete;
@@ -24,6 +27,7 @@ class ClKessanshoSource {
   const std::string& FailureCause() const { return failureCause_; }
 
  private:
+  platform::Env& env_;
   ClProgressSink* progress_ = nullptr;
   AccountSumList* sums_ = nullptr;
   ClRuleKamoku* rule_ = nullptr;

@@ -52,4 +52,15 @@ class MappingEnv : public test_support::NullEnv {
   std::optional<std::string> answer;
 };
 
+// Attaches the engine to a test's journal, Env and front end for one scope.
+class AttachedHost {
+ public:
+  AttachedHost(platform::Env* env, platform::Journal* journal, platform::FrontEnd* ui) {
+    ClLdgConnect::Inst()->AttachHost(env, journal, ui);
+  }
+  ~AttachedHost() { ClLdgConnect::Inst()->AttachHost(nullptr, nullptr, nullptr); }
+  AttachedHost(const AttachedHost&) = delete;
+  AttachedHost& operator=(const AttachedHost&) = delete;
+};
+
 }  // namespace enginetest

@@ -69,7 +69,7 @@ TEST_F(NotesSourceTest, InputModeAndNotesEnabled) {
   };
   for (const Case& c : cases) {
     Use(Database(c.general, c.settings, nullptr));
-    ClNotesSource source;
+    ClNotesSource source{current_};
     EXPECT_EQ(source.IsNotesInputMode(), c.inputMode) << (c.settings ? c.settings : "none");
     EXPECT_EQ(source.IsNotesEnabled(), c.enabled) << (c.general ? c.general : "none");
   }
@@ -93,7 +93,7 @@ TEST_F(NotesSourceTest, DisplayFlagsOnSectionLayouts) {
   };
   for (const Case& c : cases) {
     Use(Database("Note=1", c.settings.c_str(), nullptr));
-    ClNotesSource source;
+    ClNotesSource source{current_};
     unsigned char flags[kNoteDisplayFlagCount];
     std::memset(flags, 0xEE, sizeof flags);
     source.ReadNoteDisplayFlags(flags);
@@ -109,7 +109,7 @@ TEST_F(NotesSourceTest, AtMostFiftyFlags) {
   for (int i = 0; i < 52; ++i)
     settings += "[Note_" + std::to_string(i) + "]\r\nDisp=" + std::to_string(i + 1) + "\r\n";
   Use(Database("Note=1", settings.c_str(), nullptr));
-  ClNotesSource source;
+  ClNotesSource source{current_};
   unsigned char flags[kNoteDisplayFlagCount + 2] = {};
   source.ReadNoteDisplayFlags(flags);
   EXPECT_EQ(flags[0], 1);
@@ -120,7 +120,7 @@ TEST_F(NotesSourceTest, AtMostFiftyFlags) {
 
 TEST_F(NotesSourceTest, NotesText) {
   Use(Database("Note=1", "InputMode=1", "<ID>1000010</ID>\r\n&amp;lt;\r\n"));
-  ClNotesSource source;
+  ClNotesSource source{current_};
   std::string text = "stale";
   EXPECT_EQ(source.ReadNotesText(text), 1);
   EXPECT_EQ(text, "<ID>1000010</ID>\r\n&amp;lt;\r\n");
@@ -130,7 +130,7 @@ TEST_F(NotesSourceTest, NotesText) {
 
   // A failed fetch that hands out a buffer all the same: freed, empty text.
   Use(Database("Note=1", "InputMode=1", "text", 3));
-  ClNotesSource failing;
+  ClNotesSource failing{current_};
   EXPECT_EQ(failing.ReadNotesText(text), 1);
   EXPECT_EQ(text, "");
   char* buffer = reinterpret_cast<char*>(1);
@@ -141,9 +141,9 @@ TEST_F(NotesSourceTest, NotesText) {
 
 TEST_F(NotesSourceTest, AllocationFailureIsAFailedFetch) {
   Use(Database("Note=1", "InputMode=1\r\n[Note_0]\r\nDisp=1\r\n", "x"));
-  fault_->FailAllocation("ClSaveKessansho", 2);
+  fault_->FailAllocation(platform::Allocation::ClSaveKessansho, 2);
   UseEnv(fault_.get());
-  ClNotesSource source;
+  ClNotesSource source{current_};
   EXPECT_EQ(source.IsNotesInputMode(), 1);  // the first object is allocated
   EXPECT_EQ(source.IsNotesEnabled(), 0);
   unsigned char flags[kNoteDisplayFlagCount] = {};
@@ -170,8 +170,8 @@ TEST_F(NotesSourceTest, WriterReadsTheNotesItCarries) {
   };
   for (const Case& c : cases) {
     Use(Database(c.general, c.settings, "<ID>1000010</ID>\r\nx\r\ny\r\n&lt;Disp&gt;1"));
-    ClNotesSource source;
-    ClKessanshoXml xml;
+    ClNotesSource source{current_};
+    ClKessanshoXml xml{current_, ui_};
     xml.SetNoteDisplayFlags(std::vector<unsigned char>(kNoteDisplayFlagCount, 9).data());
     EXPECT_EQ(xml.ReadNotes(source), c.present) << c.general << c.settings;
     EXPECT_EQ(xml.NoteDisplayFlags()[0], c.flag0);

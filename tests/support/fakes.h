@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "host/env.h"
+#include "host/journal.h"
 #include "host/types.h"
+#include "host/windows.h"
 #include "ui/frontend.h"
 
 namespace test_support {
@@ -64,6 +66,68 @@ class NullEnv : public platform::Env {
   std::string GetCurrentDirectory() override { return "C:\\"; }
   bool SetCurrentDirectory(const std::string&) override { return false; }
   std::string GetModuleFileName() override { return "C:\\stmtlink.exe"; }
+};
+
+// No foreign window exists: every call does nothing.
+class NoWindows : public platform::WindowSystem {
+ public:
+  bool EnableWindow(platform::HWND, bool) override { return false; }
+  bool SetForegroundWindow(platform::HWND) override { return false; }
+  bool PostMessage(platform::HWND, std::uint32_t, std::intptr_t, std::intptr_t) override {
+    return false;
+  }
+  bool IsWindow(platform::HWND) override { return false; }
+};
+
+// An Env that forwards every call to the Env a test points it at, so that an
+// object built once over it can meet a failing Env in one case and the real
+// one in the next.
+class SwitchEnv : public platform::Env {
+ public:
+  explicit SwitchEnv(platform::Env& target) : target_(&target) {}
+  void Use(platform::Env& target) { target_ = &target; }
+
+  bool Access(const std::string& path, int mode) override { return target_->Access(path, mode); }
+  bool IsDirectory(const std::string& path) override { return target_->IsDirectory(path); }
+  platform::DriveType GetDriveType(const std::string& root) override {
+    return target_->GetDriveType(root);
+  }
+  bool CreateDirectory(const std::string& path) override { return target_->CreateDirectory(path); }
+  bool RemoveDirectory(const std::string& path) override { return target_->RemoveDirectory(path); }
+  std::optional<platform::FileStatus> GetStatus(const std::string& path) override {
+    return target_->GetStatus(path);
+  }
+  std::unique_ptr<platform::File> Open(const std::string& path, platform::OpenMode mode) override {
+    return target_->Open(path, mode);
+  }
+  bool DeleteFile(const std::string& path) override { return target_->DeleteFile(path); }
+  bool ReplaceFile(const std::string& from, const std::string& to) override {
+    return target_->ReplaceFile(from, to);
+  }
+  std::string GetTempPath() override { return target_->GetTempPath(); }
+  std::string GetCurrentDirectory() override { return target_->GetCurrentDirectory(); }
+  bool SetCurrentDirectory(const std::string& path) override {
+    return target_->SetCurrentDirectory(path);
+  }
+  std::string GetModuleFileName() override { return target_->GetModuleFileName(); }
+  bool MayAllocate(platform::Allocation what) override { return target_->MayAllocate(what); }
+  std::optional<std::string> WindowsFormOf(const std::string& hostPath) override {
+    return target_->WindowsFormOf(hostPath);
+  }
+  std::optional<std::string> HostPathOf(const std::string& path) override {
+    return target_->HostPathOf(path);
+  }
+  std::unique_ptr<platform::ReplacingFile> CreateReplacing(const std::string& target) override {
+    return target_->CreateReplacing(target);
+  }
+  std::unique_ptr<platform::FileLock> LockFile(const std::string& path, int waitMs) override {
+    return target_->LockFile(path, waitMs);
+  }
+  platform::HostError LastError() override { return target_->LastError(); }
+  void ClearError() override { target_->ClearError(); }
+
+ private:
+  platform::Env* target_;
 };
 
 }  // namespace test_support

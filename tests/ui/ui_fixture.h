@@ -1,5 +1,5 @@
-// A small dialog, a journal that keeps its lines, and a host wired to the
-// answer-script front end.
+// A small dialog, a journal that keeps its lines, and the answer-script front
+// end.
 #pragma once
 #include <memory>
 #include <stdexcept>
@@ -8,8 +8,8 @@
 
 #include "host/journal.h"
 #include "ui/dialog.h"
-#include "ui/host.h"
 #include "ui/script_frontend.h"
+#include "ui/window_handles.h"
 
 namespace uitest {
 
@@ -67,14 +67,28 @@ inline const DialogTemplate& TestTemplate() {
   return t;
 }
 
+// Parses `script` (which must be well formed): the script front end and a
+// collecting journal for the dialogs under test.
+class UiHost {
+ public:
+  explicit UiHost(const std::string& script = "", std::FILE* echo = nullptr) {
+    std::string error;
+    auto actions = ParseScript(script, &error);
+    if (!actions) throw std::runtime_error(error);
+    ui = std::make_unique<ScriptFrontEnd>(std::move(*actions), journal, echo);
+  }
+  CollectJournal journal;
+  std::unique_ptr<ScriptFrontEnd> ui;
+};
+
 // Records its commands; 1002 ends it only when told to (otherwise it shows a
 // message box, as a failed check does), 1003 ends it with 1003.
 class TestDlg : public Dialog {
  public:
-  TestDlg() : Dialog(TestTemplate(), 0) {}
+  explicit TestDlg(UiHost& host) : Dialog(TestTemplate(), 0, *host.ui, host.journal) {}
 
   bool OnInitDialog() override {
-    if (host().journal) host().journal->NameWindow(GetSafeHwnd(), "conditions");
+    journal_.NameWindow(GetSafeHwnd(), "conditions");
     if (refuse) {
       EndDialog(1003);
       return false;
@@ -89,7 +103,7 @@ class TestDlg : public Dialog {
       if (executeEnds) {
         EndDialog(1002);
       } else {
-        lastAnswer = host().ui->MessageBox(GetSafeHwnd(), "bad", "Box", MB_YESNO | MB_ICONQUESTION);
+        lastAnswer = ui_.MessageBox(GetSafeHwnd(), "bad", "Box", MB_YESNO | MB_ICONQUESTION);
       }
     } else if (id == 1003) {
       EndDialog(1003);
@@ -112,25 +126,6 @@ class TestDlg : public Dialog {
   int lastAnswer = 0;
   std::vector<int> commands;
   std::vector<int> focusAtCommand;
-};
-
-// Parses `script` (which must be well formed) and installs a host with the
-// script front end and a collecting journal.
-class UiHost {
- public:
-  explicit UiHost(const std::string& script = "", std::FILE* echo = nullptr) {
-    std::string error;
-    auto actions = ParseScript(script, &error);
-    if (!actions) throw std::runtime_error(error);
-    ui = std::make_unique<ScriptFrontEnd>(std::move(*actions), journal, echo);
-    Host h;
-    h.ui = ui.get();
-    h.journal = &journal;
-    scoped = std::make_unique<ScopedHost>(h);
-  }
-  CollectJournal journal;
-  std::unique_ptr<ScriptFrontEnd> ui;
-  std::unique_ptr<ScopedHost> scoped;
 };
 
 }  // namespace uitest
