@@ -2,6 +2,7 @@
 
 #include "fixture.h"
 #include "res/resources.h"
+#include "tests/support/line_journal.h"
 #include "ui/script_frontend.h"
 
 namespace {
@@ -454,11 +455,7 @@ TEST_F(CondDlgTest, EnterOnARadioButtonRunsTheChecks) {
   EXPECT_EQ(dlg_->m_statementKind, 2);
 }
 
-class CollectingJournal : public platform::Journal {
- public:
-  std::vector<std::string> lines;
-  void WriteLine(const std::string& line) override { lines.push_back(line); }
-};
+using CollectingJournal = test_support::LineJournal;
 
 TEST_F(CondDlgTest, DrivenByAnAnswerScript) {
   std::string error;

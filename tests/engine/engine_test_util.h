@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/engine_db.h"
 #include "tests/support/fakes.h"
+#include "tests/support/line_journal.h"
 #include "ui/host.h"
 
 namespace enginetest {
@@ -30,11 +31,7 @@ class EngineTest : public ::testing::Test {
   }
 };
 
-class JournalSpy : public platform::Journal {
- public:
-  void WriteLine(const std::string& line) override { lines.push_back(line); }
-  std::vector<std::string> lines;
-};
+using JournalSpy = test_support::LineJournal;
 
 // Records the message boxes; answers No.
 struct FrontEndSpy : test_support::RecordingFrontEnd {

@@ -9,6 +9,7 @@
 #include "host/mem_env.h"
 #include "report/xml_writer.h"
 #include "tests/support/fakes.h"
+#include "ui/host.h"
 
 namespace fuzz {
 
@@ -25,6 +26,8 @@ struct FuzzHost {
   platform::MemEnv env;
   test_support::RecordingFrontEnd ui;
   platform::Journal journal;  // records nothing
+  test_support::NoWindows windows;
+  platform::Host AsHost() { return platform::Host{env, windows, ui, journal}; }
 };
 
 // True when `out` is lines ended by CR LF, each of them free of anything a

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/journal.h"
+#include "tests/support/line_journal.h"
 #include "ui/dialog.h"
 #include "ui/script_frontend.h"
 #include "ui/window_handles.h"
@@ -18,20 +19,7 @@ using namespace platform;
 // UTF-8 text written in the source (narrow literals are CP932 at run time).
 inline std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
-class CollectJournal : public Journal {
- public:
-  void WriteLine(const std::string& line) override { lines.push_back(line); }
-  // The "ev" of every line, in order.
-  std::vector<std::string> Events() const {
-    std::vector<std::string> out;
-    for (const std::string& l : lines) {
-      const std::size_t start = l.find("\"ev\":\"") + 6;
-      out.push_back(l.substr(start, l.find('"', start) - start));
-    }
-    return out;
-  }
-  std::vector<std::string> lines;
-};
+using CollectJournal = test_support::LineJournal;
 
 constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
 
