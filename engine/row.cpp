@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "host/cp932.h"
 
@@ -107,6 +108,83 @@ std::int64_t Row::Int(int col, const char* name, std::int64_t lo, std::int64_t h
   return v;
 }
 
+namespace {
+
+// The CP932 bytes of each code point below U+10000 that a slice met, as the
+// host's converter gives them: looked up once, so that a long text costs a
+// table lookup per character. 0 not known yet, kNoForm none, else the bytes
+// with kTwoBytes marking a double-byte character.
+constexpr std::uint32_t kNoForm = 1u << 24;
+constexpr std::uint32_t kTwoBytes = 1u << 16;
+constexpr std::uint32_t kOneByte = 1u << 17;
+
+std::uint32_t FormOf(std::string_view utf8Char, char32_t cp) {
+  thread_local std::vector<std::uint32_t> forms(0x10000, 0);
+  std::uint32_t& f = forms[cp];
+  if (f == 0) {
+    auto cp932 = platform::Utf8ToCp932(utf8Char);
+    if (cp932 && cp932->size() == 1) {
+      f = kOneByte | static_cast<unsigned char>((*cp932)[0]);
+    } else if (cp932 && cp932->size() == 2) {
+      f = kTwoBytes | static_cast<unsigned char>((*cp932)[0]) << 8 |
+          static_cast<unsigned char>((*cp932)[1]);
+    } else {
+      f = kNoForm;
+    }
+  }
+  return f;
+}
+
+// Converts a slice of well-formed UTF-8 of the basic plane through FormOf,
+// with the host's own reading of UTF-8 (no overlong forms, no surrogates).
+// False for anything else; the host's converter then decides.
+bool FastCp932(std::string_view utf8, std::string& out) {
+  // CP932 is never longer than its UTF-8.
+  out.resize(utf8.size());
+  char* put = out.data();
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    std::size_t n = 0;
+    char32_t cp = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c < 0x80) {
+      n = 1;
+      cp = c;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      n = 2;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 3;
+      cp = c & 0x0F;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else {
+      return false;
+    }
+    if (i + n > utf8.size()) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      const unsigned char b = static_cast<unsigned char>(utf8[i + k]);
+      if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return false;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    const std::uint32_t f = FormOf(utf8.substr(i, n), cp);
+    if (f == kNoForm) return false;
+    if (f & kTwoBytes) *put++ = static_cast<char>((f >> 8) & 0xFF);
+    *put++ = static_cast<char>(f & 0xFF);
+    i += n;
+  }
+  out.resize(static_cast<std::size_t>(put - out.data()));
+  return true;
+}
+
+std::string& SliceBuffer() {
+  thread_local std::string buffer;
+  return buffer;
+}
+
+}  // namespace
+
 bool Cp932Slices(std::string_view utf8, bool last, std::size_t* used,
                  const std::function<void(std::string_view)>& put) {
   constexpr std::size_t kSlice = 64 * 1024;
@@ -124,9 +202,15 @@ bool Cp932Slices(std::string_view utf8, bool last, std::size_t* used,
   while (from < end) {
     std::size_t to = std::min(end, from + kSlice);
     while (to < end && !isStart(to)) ++to;
-    auto cp = platform::Utf8ToCp932(utf8.substr(from, to - from));
-    if (!cp || cp->find('\0') != std::string::npos) return false;
-    put(*cp);
+    const std::string_view slice = utf8.substr(from, to - from);
+    std::string& out = SliceBuffer();
+    if (!FastCp932(slice, out)) {
+      auto cp = platform::Utf8ToCp932(slice);
+      if (!cp) return false;
+      out = std::move(*cp);
+    }
+    if (out.find('\0') != std::string::npos) return false;
+    put(out);
     from = to;
   }
   *used = end;
