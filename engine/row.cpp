@@ -111,26 +111,27 @@ std::int64_t Row::Int(int col, const char* name, std::int64_t lo, std::int64_t h
 namespace {
 
 // The CP932 bytes of each code point below U+10000 that a slice met, as the
-// host's converter gives them: looked up once, so that a long text costs a
-// table lookup per character. 0 not known yet, kNoForm none, else the bytes
-// with kTwoBytes marking a double-byte character.
+// host's converter gives them: looked up once (FindForm), so that a long
+// text costs a table lookup per character. 0 not known yet, kNoForm none,
+// else the bytes with kTwoBytes marking a double-byte character.
 constexpr std::uint32_t kNoForm = 1u << 24;
 constexpr std::uint32_t kTwoBytes = 1u << 16;
 constexpr std::uint32_t kOneByte = 1u << 17;
 
-std::uint32_t FormOf(std::string_view utf8Char, char32_t cp) {
+std::uint32_t* Forms() {
   thread_local std::vector<std::uint32_t> forms(0x10000, 0);
-  std::uint32_t& f = forms[cp];
-  if (f == 0) {
-    auto cp932 = platform::Utf8ToCp932(utf8Char);
-    if (cp932 && cp932->size() == 1) {
-      f = kOneByte | static_cast<unsigned char>((*cp932)[0]);
-    } else if (cp932 && cp932->size() == 2) {
-      f = kTwoBytes | static_cast<unsigned char>((*cp932)[0]) << 8 |
-          static_cast<unsigned char>((*cp932)[1]);
-    } else {
-      f = kNoForm;
-    }
+  return forms.data();
+}
+
+std::uint32_t FindForm(std::string_view utf8Char, std::uint32_t& f) {
+  auto cp932 = platform::Utf8ToCp932(utf8Char);
+  if (cp932 && cp932->size() == 1) {
+    f = kOneByte | static_cast<unsigned char>((*cp932)[0]);
+  } else if (cp932 && cp932->size() == 2) {
+    f = kTwoBytes | static_cast<unsigned char>((*cp932)[0]) << 8 |
+        static_cast<unsigned char>((*cp932)[1]);
+  } else {
+    f = kNoForm;
   }
   return f;
 }
@@ -142,6 +143,7 @@ bool FastCp932(std::string_view utf8, std::string& out) {
   // CP932 is never longer than its UTF-8.
   out.resize(utf8.size());
   char* put = out.data();
+  std::uint32_t* forms = Forms();
   std::size_t i = 0;
   while (i < utf8.size()) {
     const unsigned char c = static_cast<unsigned char>(utf8[i]);
@@ -168,7 +170,8 @@ bool FastCp932(std::string_view utf8, std::string& out) {
       if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return false;
       cp = (cp << 6) | (b & 0x3F);
     }
-    const std::uint32_t f = FormOf(utf8.substr(i, n), cp);
+    std::uint32_t f = forms[cp];
+    if (f == 0) f = FindForm(utf8.substr(i, n), forms[cp]);
     if (f == kNoForm) return false;
     if (f & kTwoBytes) *put++ = static_cast<char>((f >> 8) & 0xFF);
     *put++ = static_cast<char>(f & 0xFF);
