@@ -18,14 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::FuzzHost host;
   const std::string settings = in.ConsumeRandomLengthString(4000);
   const std::string general = in.ConsumeRandomLengthString(200);
-  std::string notes = in.ConsumeRemainingBytesAsString();
+  const std::string notes = in.ConsumeRemainingBytesAsString();
   unsigned char flags[kNoteDisplayFlagCount] = {};
   ClNotesSource::ParseNotesInputMode(settings);
   ClNotesSource::ParseNotesEnabled(general);
   ClNotesSource::ParseNoteDisplayFlags(settings, flags);
   UnsupportedNotesWarning(flags);
   NotesLines lines;
-  BuildNotesLines(std::move(notes), lines);
+  BuildNotesLines(notes, lines);
 
   ClKessanshoXml xml(host.env, host.ui);
   xml.SetNoteDisplayFlags(flags);
