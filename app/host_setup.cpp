@@ -65,7 +65,7 @@ bool AllDigits(const std::string& text) {
 // "op=17" (the 17th host operation fails), "count" (the number of host
 // operations on stderr at exit), "pause=17" (the run stands still before
 // its 17th host operation, to be killed there), "pause-before-rename".
-bool HostSetup::ApplyFaults(const std::string& faults, platform::HostEnv& host,
+bool HostSetup::ApplyFaults(const std::string& faults, platform::PosixEnv& host,
                             std::string* error) {
   hostEnv = std::move(env);
   unsigned long failOp = 0, pauseOp = 0;
@@ -189,13 +189,13 @@ bool HostSetup::Init(int argc, char** argv, std::string* error) {
   }
   std::string tmp = Getenv("TMPDIR");
   if (tmp.empty()) tmp = "/tmp";
-  auto hostEnv = std::make_unique<platform::HostEnv>(platform::PathMapper(*drives, sharesList),
-                                                     programDir + "/" + BaseName(exe), tmp);
+  auto hostEnv = std::make_unique<platform::PosixEnv>(platform::PathMapper(*drives, sharesList),
+                                                      programDir + "/" + BaseName(exe), tmp);
   if (hostEnv->GetModuleFileName().empty()) {
     *error = "the program folder " + programDir + " is on no drive of STMTLINK_DRIVES";
     return false;
   }
-  platform::HostEnv& host = *hostEnv;
+  platform::PosixEnv& host = *hostEnv;
   host_ = hostEnv.get();
   env = std::move(hostEnv);
 
@@ -286,7 +286,7 @@ std::unique_ptr<platform::FrontEnd> HostSetup::LoadWindows(const std::string& ex
   args.journal = journal.get();
   args.script = scripted ? script.get() : nullptr;
   args.echo = stderr;
-  platform::HostEnv* mapped = host_;
+  platform::PosixEnv* mapped = host_;
   args.toHost = [mapped](const std::string& windowsPath) { return mapped->ToHost(windowsPath); };
   args.toWindows = [mapped](const std::string& hostPath) {
     return mapped->WindowsFormOf(hostPath);

@@ -9,7 +9,7 @@
 #include "ui/script_frontend.h"
 
 namespace platform {
-class HostEnv;
+class PosixEnv;
 }
 
 struct HostSetup {
@@ -39,7 +39,7 @@ struct HostSetup {
   void FinishRun();
 
  private:
-  bool ApplyFaults(const std::string& faults, platform::HostEnv& host, std::string* error);
+  bool ApplyFaults(const std::string& faults, platform::PosixEnv& host, std::string* error);
   std::string uiMode_;  // script, gui or auto
   std::string exeDir_;
   bool scripted_ = false;
@@ -47,5 +47,5 @@ struct HostSetup {
   // message otherwise.
   std::unique_ptr<platform::FrontEnd> LoadWindows(const std::string& exeDir, bool scripted,
                                                   std::string* error);
-  platform::HostEnv* host_ = nullptr;
+  platform::PosixEnv* host_ = nullptr;
 };

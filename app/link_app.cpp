@@ -77,9 +77,9 @@ int ClLinkApp::CheckTargetProgram(int showMessage) {
   int outcome;
   std::string why;    // after the file's name
   std::string cause;  // the whole cause, when the file's name is not enough
-  if (!env.Access(path, 0)) {
+  if (platform::Status found = env.Access(path, 0); !found) {
     outcome = -1;
-    cause = platform::FailureText(env, "the compatibility file was not found:", path);
+    cause = platform::FailureText(env, found, "the compatibility file was not found:", path);
   } else {
     std::string value =
         platform::GetPrivateProfileString(env, "ProgramLevel", "QX71", "1", 16, path);
@@ -91,7 +91,8 @@ int ClLinkApp::CheckTargetProgram(int showMessage) {
       outcome = level == 3 ? 0 : (level < 3 ? 1 : 2);
       // A file that cannot be read gives the default level 1.
       if (outcome != 0) {
-        why = platform::ReadWholeFile(env, path)
+        std::string content;
+        why = platform::ReadWholeFile(env, path, &content)
                   ? "[ProgramLevel] QX71 is " + platform::Cp932ToUtf8(value) + ", not 3"
                   : std::string("unreadable (its level reads as the default 1)");
       }
@@ -355,7 +356,7 @@ bool ClLinkApp::ReadNotes(ClNotesSource& notes, ClKessanshoXml& xml, ClProgressD
 bool ClLinkApp::WriteDocument(ClKessanshoXml& xml, const std::string& outputPath,
                               const StDATAINFO& data) {
   if (xml.WriteReport(outputPath.c_str(), callerWParam_, &data) != 0) return true;
-  if (xml.FileError())
+  if (!xml.FileError().ok())
     std::fprintf(stderr, "%s: %s\n", CurrentEdition().programName,
                  platform::FailureText(host_.env, xml.FileError(),
                                        "the document could not be written:", outputPath)

@@ -103,8 +103,8 @@ int main(int argc, char** argv) {
   long accounts = argc > 2 ? std::atol(argv[2]) : 50000;
   char dir[] = "/tmp/stmtlink-bench-XXXXXX";
   if (!mkdtemp(dir)) return 1;
-  platform::HostEnv env(platform::PathMapper({{'C', platform::DriveType::Fixed, dir}}, {}),
-                        std::string(dir) + "/bench", dir);
+  platform::PosixEnv env(platform::PathMapper({{'C', platform::DriveType::Fixed, dir}}, {}),
+                         std::string(dir) + "/bench", dir);
   BenchWriter(env, lines);
   BenchAggregation(env, accounts);
   std::remove((std::string(dir) + "/bench.xml").c_str());

@@ -226,10 +226,11 @@ void ClCondDlg::ValidateOutputPath() {
       FocusAndSelect(IDC_OUTPUT_PATH);
       return;
     }
-    env.ClearError();
-    if (!CreateFolderTree(env, folder)) {
-      std::fprintf(stderr, "%s: %s\n", CurrentEdition().programName,
-                   platform::FailureText(env, "the folder could not be created:", folder).c_str());
+    platform::Status made;
+    if (!CreateFolderTree(env, folder, &made)) {
+      std::fprintf(
+          stderr, "%s: %s\n", CurrentEdition().programName,
+          platform::FailureText(env, made, "the folder could not be created:", folder).c_str());
       Message(ui_, *this, "フォルダの作成に失敗しました。\n\n出力先を再入力してください。",
               kRefusal);
       FocusAndSelect(IDC_OUTPUT_PATH);

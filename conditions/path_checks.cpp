@@ -154,7 +154,7 @@ bool CheckOutputDrive(platform::Env& env, std::string_view path) {
     if (serverEnd == npos) return false;
     std::size_t shareEnd = FindBackslash(path, serverEnd + 1);
     if (shareEnd == npos) return false;
-    return env.Access(std::string(path.substr(0, shareEnd)), 6);
+    return env.Access(std::string(path.substr(0, shareEnd)), 6).ok();
   }
   if (HasDoubleBackslash(path, 0)) return false;
   return IsUsableDrive(env, path.empty() ? '\0' : path[0], 6);
@@ -173,7 +173,7 @@ bool IsUsableDrive(platform::Env& env, char letter, int mode) {
     case platform::DriveType::Removable:
     case platform::DriveType::Fixed:
     case platform::DriveType::Remote:
-      return env.Access(root, mode);
+      return env.Access(root, mode).ok();
     default:
       // No volume behind the letter: the folder question or the writing of
       // the file meets it later.
@@ -181,7 +181,7 @@ bool IsUsableDrive(platform::Env& env, char letter, int mode) {
   }
 }
 
-bool CreateFolderTree(platform::Env& env, const std::string& folder) {
+bool CreateFolderTree(platform::Env& env, const std::string& folder, platform::Status* failure) {
   if (folder.empty()) return false;
   std::string work;
   if (!FolderWithBackslash(folder, work)) return false;
@@ -213,7 +213,8 @@ bool CreateFolderTree(platform::Env& env, const std::string& folder) {
       }
       if (IsExistingFolder(env, partial)) {
         if (!created) deepest = partial;
-      } else if (!env.CreateDirectory(partial)) {
+      } else if (platform::Status made = env.CreateDirectory(partial); !made) {
+        if (failure != nullptr) *failure = std::move(made);
         RemoveCreatedFolders(env, partial, &deepest);
         return false;
       } else {

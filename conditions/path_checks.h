@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "host/env.h"
+#include "host/status.h"
 
 // The rules' path buffer: 260 bytes of text and a terminator.
 inline constexpr std::size_t kPathCapacity = 261;
@@ -46,8 +47,10 @@ bool CheckOutputDrive(platform::Env& env, std::string_view path);
 bool IsUsableDrive(platform::Env& env, char letter, int mode);
 
 // Creates every missing level of `folder`. On failure the levels this call
-// created are removed again.
-bool CreateFolderTree(platform::Env& env, const std::string& folder);
+// created are removed again, and *failure (when given) is the reason a level
+// could not be created (success when the path itself was refused).
+bool CreateFolderTree(platform::Env& env, const std::string& folder,
+                      platform::Status* failure = nullptr);
 // Removes, deepest first, the existing folders of `target` down to but not
 // including `stopAt`; without `stopAt` only the deepest existing one.
 bool RemoveCreatedFolders(platform::Env& env, const std::string& target, const std::string* stopAt);

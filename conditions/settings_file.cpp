@@ -68,9 +68,10 @@ constexpr int kSettingsLockWaitMs = 5000;
 
 // A settings write that failed shows no message box (the run stands), so
 // stderr is the only place that says so.
-bool SettingsWriteFailed(platform::Env& env, const char* what, const std::string& path) {
+bool SettingsWriteFailed(platform::Env& env, const platform::Status& failure, const char* what,
+                         const std::string& path) {
   std::fprintf(stderr, "%s: %s\n", CurrentEdition().programName,
-               platform::FailureText(env, what, path).c_str());
+               platform::FailureText(env, failure, what, path).c_str());
   return false;
 }
 
@@ -86,12 +87,12 @@ std::optional<RememberedConditions> SettingsFile::Read() const {
   const std::string& key = key_;
 
   if (!env.GetStatus(file)) return std::nullopt;
-  std::optional<std::string> content = platform::ReadWholeFile(env, file);
-  if (!content) return std::nullopt;
+  std::string content;
+  if (!platform::ReadWholeFile(env, file, &content)) return std::nullopt;
 
-  std::size_t line = FindKeyLine(*content, key);
+  std::size_t line = FindKeyLine(content, key);
   if (line == npos) return std::nullopt;
-  std::string_view value = std::string_view(*content).substr(line + key.size());
+  std::string_view value = std::string_view(content).substr(line + key.size());
   value = value.substr(0, value.find('\n'));
 
   std::size_t slash1 = value.find('/');
@@ -112,14 +113,14 @@ bool SettingsFile::Write(const RememberedConditions& conditions) const {
   platform::Env& env = env_;
   const std::string& key = key_;
   const std::string folder = SettingsFolder();
-  env.ClearError();
   if (folder.empty()) {
     std::fprintf(stderr, "%s: the settings file could not be written: the engine names no folder\n",
                  CurrentEdition().programName);
     return false;
   }
-  if (!IsExistingFolder(env, folder) && !CreateFolderTree(env, folder))
-    return SettingsWriteFailed(env, "the settings folder could not be created:", folder);
+  platform::Status made;
+  if (!IsExistingFolder(env, folder) && !CreateFolderTree(env, folder, &made))
+    return SettingsWriteFailed(env, made, "the settings folder could not be created:", folder);
 
   const std::string file = folder + CurrentEdition().settingsFileName;
   std::string line = key;
@@ -128,13 +129,13 @@ bool SettingsFile::Write(const RememberedConditions& conditions) const {
   line += conditions.outputPath;
   line += '\n';
 
-  std::unique_ptr<platform::FileLock> lock = env.LockFile(file, kSettingsLockWaitMs);
-  if (!lock) return SettingsWriteFailed(env, "the settings file could not be locked:", file);
+  std::unique_ptr<platform::FileLock> lock;
+  if (platform::Status s = env.LockFile(file, kSettingsLockWaitMs, &lock); !s)
+    return SettingsWriteFailed(env, s, "the settings file could not be locked:", file);
   std::string content;
   if (env.GetStatus(file)) {
-    std::optional<std::string> old = platform::ReadWholeFile(env, file);
-    if (!old) return SettingsWriteFailed(env, "the settings file could not be read:", file);
-    content = std::move(*old);
+    if (platform::Status s = platform::ReadWholeFile(env, file, &content); !s)
+      return SettingsWriteFailed(env, s, "the settings file could not be read:", file);
     // Every line of this pair goes (a hand-edited file may hold more than
     // one), so the line written now is the one read next time.
     for (std::size_t pos = FindKeyLine(content, key); pos != npos;
@@ -148,7 +149,7 @@ bool SettingsFile::Write(const RememberedConditions& conditions) const {
   }
   content += line;
   // The old file stays whole unless the new content is completely in place.
-  if (!platform::WriteFileReplacing(env, file, content))
-    return SettingsWriteFailed(env, "the settings file could not be written:", file);
+  if (platform::Status s = platform::WriteFileReplacing(env, file, content); !s)
+    return SettingsWriteFailed(env, s, "the settings file could not be written:", file);
   return true;
 }

@@ -48,8 +48,8 @@ int ClSupportInf::Load() {
   std::memset(data_.get(), 0xFF, kBufferSize);
 
   std::string path = folder_ + "SUPPORT.INF";
-  std::unique_ptr<platform::File> file = env_.Open(path, platform::OpenMode::Read);
-  if (!file) return 0;
+  std::unique_ptr<platform::File> file;
+  if (!env_.Open(path, platform::OpenMode::Read, &file)) return 0;
   contentSize_ = 0;
   while (contentSize_ < kBufferSize) {
     std::size_t got = 0;

@@ -98,9 +98,9 @@ class HostTest : public ::testing::Test {
         {'R', platform::DriveType::Remote, (root_ / "r").string()},
     };
     std::vector<platform::ShareMapping> shares = {{"\\\\SRV\\SHARE", (root_ / "share").string()}};
-    hostEnv_ = std::make_unique<platform::HostEnv>(platform::PathMapper(drives, shares),
-                                                   (root_ / "c/prog/stmtlink").string(),
-                                                   (root_ / "c/tmp").string());
+    hostEnv_ = std::make_unique<platform::PosixEnv>(platform::PathMapper(drives, shares),
+                                                    (root_ / "c/prog/stmtlink").string(),
+                                                    (root_ / "c/tmp").string());
     env_ = std::make_unique<platform::FaultEnv>(*hostEnv_);
     ui_ = TestFrontEnd();
     ClLdgConnect::Inst()->AttachHost(env_.get(), &journal_, &ui_);
@@ -136,7 +136,7 @@ class HostTest : public ::testing::Test {
   }
 
   fs::path root_;
-  std::unique_ptr<platform::HostEnv> hostEnv_;
+  std::unique_ptr<platform::PosixEnv> hostEnv_;
   std::unique_ptr<platform::FaultEnv> env_;
   TestFrontEnd ui_;
   platform::Journal journal_;

@@ -41,7 +41,7 @@ class HostFolderTest : public ::testing::Test {
             ("stmtlink-rep-" + std::to_string(std::random_device{}()) + "-" + info->name());
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "prog");
-    env_ = std::make_unique<platform::HostEnv>(
+    env_ = std::make_unique<platform::PosixEnv>(
         platform::PathMapper({{'C', platform::DriveType::Fixed, root_.string()}}, {}),
         (root_ / "prog" / "stmtlink-birch").string(), root_.string());
     ASSERT_TRUE(env_->SetCurrentDirectory("C:\\"));
@@ -73,7 +73,7 @@ class HostFolderTest : public ::testing::Test {
   }
 
   std::filesystem::path root_;
-  std::unique_ptr<platform::HostEnv> env_;
+  std::unique_ptr<platform::PosixEnv> env_;
   std::unique_ptr<platform::FaultEnv> fault_;
   RecordingUi ui_;
   test_support::NullEnv nothing_;

@@ -1,6 +1,7 @@
 // Stand-ins that several test programs share: a front end that records the
 // message boxes it is shown, and an Env with nothing behind it.
 #pragma once
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,25 +48,32 @@ class RecordingFrontEnd : public platform::FrontEnd {
 // FaultEnv where only MayAllocate matters, or derive to answer one question.
 class NullEnv : public platform::Env {
  public:
-  bool Access(const std::string&, int) override { return false; }
+  platform::Status Access(const std::string&, int) override { return Refused(); }
   bool IsDirectory(const std::string&) override { return false; }
   platform::DriveType GetDriveType(const std::string&) override {
     return platform::DriveType::NoRootDir;
   }
-  bool CreateDirectory(const std::string&) override { return false; }
-  bool RemoveDirectory(const std::string&) override { return false; }
+  platform::Status CreateDirectory(const std::string&) override { return Refused(); }
+  platform::Status RemoveDirectory(const std::string&) override { return Refused(); }
   std::optional<platform::FileStatus> GetStatus(const std::string&) override {
     return std::nullopt;
   }
-  std::unique_ptr<platform::File> Open(const std::string&, platform::OpenMode) override {
-    return nullptr;
+  platform::Status Open(const std::string&, platform::OpenMode,
+                        std::unique_ptr<platform::File>* file) override {
+    file->reset();
+    return Refused();
   }
-  bool DeleteFile(const std::string&) override { return false; }
-  bool ReplaceFile(const std::string&, const std::string&) override { return false; }
+  platform::Status DeleteFile(const std::string&) override { return Refused(); }
+  platform::Status ReplaceFile(const std::string&, const std::string&) override {
+    return Refused();
+  }
   std::string GetTempPath() override { return "C:\\TEMP\\"; }
   std::string GetCurrentDirectory() override { return "C:\\"; }
-  bool SetCurrentDirectory(const std::string&) override { return false; }
+  platform::Status SetCurrentDirectory(const std::string&) override { return Refused(); }
   std::string GetModuleFileName() override { return "C:\\stmtlink.exe"; }
+
+ private:
+  static platform::Status Refused() { return platform::Status::FromErrno(ENOENT, ""); }
 };
 
 // No foreign window exists: every call does nothing.
@@ -87,26 +95,35 @@ class SwitchEnv : public platform::Env {
   explicit SwitchEnv(platform::Env& target) : target_(&target) {}
   void Use(platform::Env& target) { target_ = &target; }
 
-  bool Access(const std::string& path, int mode) override { return target_->Access(path, mode); }
+  platform::Status Access(const std::string& path, int mode) override {
+    return target_->Access(path, mode);
+  }
   bool IsDirectory(const std::string& path) override { return target_->IsDirectory(path); }
   platform::DriveType GetDriveType(const std::string& root) override {
     return target_->GetDriveType(root);
   }
-  bool CreateDirectory(const std::string& path) override { return target_->CreateDirectory(path); }
-  bool RemoveDirectory(const std::string& path) override { return target_->RemoveDirectory(path); }
+  platform::Status CreateDirectory(const std::string& path) override {
+    return target_->CreateDirectory(path);
+  }
+  platform::Status RemoveDirectory(const std::string& path) override {
+    return target_->RemoveDirectory(path);
+  }
   std::optional<platform::FileStatus> GetStatus(const std::string& path) override {
     return target_->GetStatus(path);
   }
-  std::unique_ptr<platform::File> Open(const std::string& path, platform::OpenMode mode) override {
-    return target_->Open(path, mode);
+  platform::Status Open(const std::string& path, platform::OpenMode mode,
+                        std::unique_ptr<platform::File>* file) override {
+    return target_->Open(path, mode, file);
   }
-  bool DeleteFile(const std::string& path) override { return target_->DeleteFile(path); }
-  bool ReplaceFile(const std::string& from, const std::string& to) override {
+  platform::Status DeleteFile(const std::string& path) override {
+    return target_->DeleteFile(path);
+  }
+  platform::Status ReplaceFile(const std::string& from, const std::string& to) override {
     return target_->ReplaceFile(from, to);
   }
   std::string GetTempPath() override { return target_->GetTempPath(); }
   std::string GetCurrentDirectory() override { return target_->GetCurrentDirectory(); }
-  bool SetCurrentDirectory(const std::string& path) override {
+  platform::Status SetCurrentDirectory(const std::string& path) override {
     return target_->SetCurrentDirectory(path);
   }
   std::string GetModuleFileName() override { return target_->GetModuleFileName(); }
@@ -117,14 +134,14 @@ class SwitchEnv : public platform::Env {
   std::optional<std::string> HostPathOf(const std::string& path) override {
     return target_->HostPathOf(path);
   }
-  std::unique_ptr<platform::ReplacingFile> CreateReplacing(const std::string& target) override {
-    return target_->CreateReplacing(target);
+  platform::Status CreateReplacing(const std::string& target,
+                                   std::unique_ptr<platform::ReplacingFile>* file) override {
+    return target_->CreateReplacing(target, file);
   }
-  std::unique_ptr<platform::FileLock> LockFile(const std::string& path, int waitMs) override {
-    return target_->LockFile(path, waitMs);
+  platform::Status LockFile(const std::string& path, int waitMs,
+                            std::unique_ptr<platform::FileLock>* lock) override {
+    return target_->LockFile(path, waitMs, lock);
   }
-  platform::HostError LastError() override { return target_->LastError(); }
-  void ClearError() override { target_->ClearError(); }
 
  private:
   platform::Env* target_;
