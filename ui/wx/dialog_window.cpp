@@ -46,6 +46,7 @@ DialogWindow::DialogWindow(WxFrontEnd& fe, Dialog& model, bool modeless)
       modeless_(modeless),
       font_(TemplateFont(model.Template())) {
   SetFont(font_);
+  SetIcons(ProgramIcons());
   base_ = MeasureBaseUnits(this, font_);
   Build();
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
@@ -102,17 +103,18 @@ void DialogWindow::Build() {
         auto* edit = new wxTextCtrl(this, id, Wx(c.text), pos, size, style);
         const int cid = ct.id;
         edit->Bind(wxEVT_TEXT, [this, cid](wxCommandEvent&) { TextEdited(cid, nullptr); });
-        if (ct.style & ES_NUMBER) {
-          // Only digits can be typed; pasted text is taken as it is.
-          edit->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
-            const wxChar ch = e.GetUnicodeKey();
-            if (ch != WXK_NONE && ch >= 0x20 && !(ch >= '0' && ch <= '9') && !e.ControlDown()) {
-              wxBell();
-              return;
-            }
-            e.Skip();
-          });
-        }
+        // A key refused by the edit never reaches the widget, which would
+        // otherwise drop its selection before it learns the character is
+        // not taken.
+        edit->Bind(wxEVT_KEY_DOWN, [this, cid](wxKeyEvent& e) {
+          const wxChar ch = e.GetUnicodeKey();
+          if (ch != WXK_NONE && !e.ControlDown() && !e.AltDown() &&
+              !model_.AcceptsChar(cid, static_cast<char32_t>(ch))) {
+            wxBell();
+            return;
+          }
+          e.Skip();
+        });
         w = edit;
         break;
       }
@@ -235,14 +237,35 @@ void DialogWindow::Sync() {
   }
   if (focusDirty_) {
     focusDirty_ = false;
-    if (wxWindow* w = Widget(model_.GetFocus())) {
-      if (wxWindow::FindFocus() != w) w->SetFocus();
-    }
+    PlaceFocus();
   }
   if (visibleDirty_) {
     visibleDirty_ = false;
     if (IsShown() != model_.IsVisible()) Show(model_.IsVisible());
   }
+  syncing_ = false;
+}
+
+void DialogWindow::PlaceFocus() {
+  const int id = model_.GetFocus();
+  wxWindow* w = Widget(id);
+  if (!w) return;
+  if (wxWindow::FindFocus() != w) w->SetFocus();
+  // The edit shows the selection the model gave it, whatever the toolkit
+  // did with it while taking the focus.
+  const int i = IndexOf(id);
+  if (model_.Controls()[static_cast<std::size_t>(i)].tmpl->kind == ControlKind::Edit) {
+    ApplyControl(static_cast<std::size_t>(i));
+  }
+}
+
+void DialogWindow::ShowFirst() {
+  Sync();
+  Show();
+  KeepMnemonicsVisible(this);
+  // The focus is in place before the window can take a key.
+  syncing_ = true;
+  PlaceFocus();
   syncing_ = false;
 }
 
@@ -340,6 +363,25 @@ void DialogWindow::DumpLayout(const std::string& hostPath) {
             std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
             std::to_string(r.height) + "],\"fontFace\":\"" +
             Utf8Of(widgets_[i]->GetFont().GetFaceName()) + "\"}";
+  }
+  line += "]}\n";
+  if (std::FILE* f = std::fopen(hostPath.c_str(), "a")) {
+    std::fputs(line.c_str(), f);
+    std::fclose(f);
+  }
+}
+
+void DialogWindow::DumpEdits(const std::string& hostPath) {
+  std::string line = "{\"dialog\":" + std::to_string(model_.TemplateId()) + ",\"edits\":[";
+  bool first = true;
+  for (std::size_t i = 0; i < widgets_.size(); ++i) {
+    int area = 0, text = 0;
+    if (!EditExtents(widgets_[i], &area, &text)) continue;
+    if (!first) line += ",";
+    first = false;
+    line += "{\"id\":" + std::to_string(model_.Controls()[i].tmpl->id) +
+            ",\"text\":" + JsonString(model_.Controls()[i].text) +
+            ",\"area\":" + std::to_string(area) + ",\"textWidth\":" + std::to_string(text) + "}";
   }
   line += "]}\n";
   if (std::FILE* f = std::fopen(hostPath.c_str(), "a")) {

@@ -25,10 +25,15 @@ class DialogWindow : public wxDialog {
   void MarkControl(int id, DialogChange what);
   // Brings every marked part up to date.
   void Sync();
+  // Shows the window the first time, up to date and with the focus where
+  // the model has it.
+  void ShowFirst();
   bool HasPending() const { return anyDirty_ || captionDirty_ || focusDirty_; }
   bool VisibleDirty() const { return visibleDirty_; }
   wxWindow* Widget(int id) const;
   void DumpLayout(const std::string& hostPath);
+  // Appends each edit's room for its text and the width the text takes.
+  void DumpEdits(const std::string& hostPath);
 
   // Input, as the widgets' handlers see it (also the script's way in).
   void TextEdited(int id, const std::string* intendedCp932);
@@ -41,6 +46,7 @@ class DialogWindow : public wxDialog {
  private:
   void Build();
   void ApplyControl(std::size_t index);
+  void PlaceFocus();
   int IndexOf(int id) const;
   bool Accepting() const;
   void Acted();

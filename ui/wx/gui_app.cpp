@@ -33,6 +33,15 @@ extern "C" __attribute__((visibility("default"))) platform::FrontEnd* stmtlink_g
       setenv("FONTCONFIG_FILE", fonts.c_str(), 1);
     }
   }
+  // The system dialogs speak the user's language: the toolkit's messages
+  // follow the environment's locale (its character handling with them, in
+  // UTF-8 only, so that the C library's texts stay UTF-8); numbers and the
+  // rest keep the C locale the program works in.
+  platform::gui::UseUserLanguage();
+  // Without a session bus the desktop settings service can only fail, and
+  // says so on stderr at every setting the save-as dialog touches: the
+  // toolkit keeps its settings in memory then.
+  platform::gui::KeepSettingsInMemoryWithoutSessionBus();
   // The dialogs draw nothing through OpenGL; probing it at start-up loads a
   // whole GL stack and costs more than the rest of the toolkit's start.
   if (!std::getenv("GDK_GL")) setenv("GDK_GL", "disable", 1);
@@ -53,5 +62,6 @@ extern "C" __attribute__((visibility("default"))) platform::FrontEnd* stmtlink_g
     return nullptr;
   }
   platform::gui::CompactTheme();
+  platform::gui::DialogManagerFocus();
   return new platform::gui::WxFrontEnd(args);
 }

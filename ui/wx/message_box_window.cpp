@@ -15,6 +15,7 @@ MessageBoxWindow::MessageBoxWindow(wxWindow* parent, const std::string& caption,
                wxCAPTION | ((type & 0x0Fu) == MB_YESNO ? 0 : (wxSYSTEM_MENU | wxCLOSE_BOX))),
       yesNo_((type & 0x0Fu) == MB_YESNO) {
   SetFont(font);
+  SetIcons(ProgramIcons());
   auto* top = new wxBoxSizer(wxHORIZONTAL);
   wxArtID icon;
   switch (type & 0xF0u) {
@@ -61,6 +62,16 @@ MessageBoxWindow::MessageBoxWindow(wxWindow* parent, const std::string& caption,
     e.Skip();
   });
   SetEscapeId(yesNo_ ? wxID_NONE : IDOK);
+  // As in the system's dialogs, a button's underlined letter alone presses
+  // it where no control takes typed text: Y and N answer a Yes/No box.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    const int key = e.GetKeyCode();
+    if (yesNo_ && !e.ControlDown() && !e.AltDown() && (key == 'Y' || key == 'N')) {
+      EndModal(key == 'Y' ? IDYES : IDNO);
+      return;
+    }
+    e.Skip();
+  });
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
     // A Yes/No box has no way out but its two buttons.
     if (yesNo_) {

@@ -1,7 +1,16 @@
 #include "ui/wx/toolkit.h"
 
 #include <dlfcn.h>
+#include <langinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/filefn.h>
 #include <wx/fontutil.h>
+#include <wx/imagbmp.h>
+#include <wx/log.h>
+
+#include <clocale>
+#include <cstdlib>
 
 #include "ui/script_frontend.h"
 #include "ui/wx/text.h"
@@ -37,6 +46,23 @@ void gtk_window_set_mnemonics_visible(void* window, int setting);
 void* gtk_widget_get_style_context(void* widget);
 void gtk_style_context_add_provider(void* context, void* provider, unsigned priority);
 int gtk_window_get_mnemonics_visible(void* window);
+struct _GtkWidget;
+struct _GtkSettings;
+struct _GdkRectangle {
+  int x, y, width, height;
+};
+using GtkCallback = void (*)(_GtkWidget* widget, void* data);
+unsigned long gtk_container_get_type();
+unsigned long gtk_label_get_type();
+unsigned long gtk_entry_get_type();
+int g_type_check_instance_is_a(void* instance, unsigned long type);
+void gtk_container_forall(void* container, GtkCallback callback, void* data);
+const char* gtk_label_get_text(void* label);
+void gtk_entry_get_text_area(void* entry, _GdkRectangle* area);
+_PangoLayout* gtk_entry_get_layout(void* entry);
+void pango_layout_get_pixel_size(_PangoLayout* layout, int* width, int* height);
+_GtkSettings* gtk_settings_get_default();
+void g_object_set(void* object, const char* first, ...);
 unsigned long g_signal_connect_data(void* instance, const char* signal, void (*handler)(),
                                     void* data, void* destroy, int flags);
 }
@@ -104,14 +130,86 @@ std::string ModuleFolder() {
 void CompactTheme() {
   constexpr unsigned kApplicationPriority = 600;  // GTK_STYLE_PROVIDER_PRIORITY_APPLICATION
   _GtkCssProvider* css = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(css,
-                                  "entry { min-height: 0; padding-top: 0; padding-bottom: 0; }\n"
-                                  "button { min-height: 0; min-width: 0; padding: 0 4px; }\n"
-                                  "progressbar trough, progressbar progress { min-height: 0; }\n"
-                                  "radiobutton { min-height: 0; padding: 0; }\n",
-                                  -1, nullptr);
+  gtk_css_provider_load_from_data(
+      css,
+      "entry { min-height: 0; padding: 0 2px; }\n"
+      "entry:not(:focus) selection { background: none; color: inherit; }\n"
+      "button { min-height: 0; min-width: 0; padding: 0 4px; }\n"
+      "progressbar trough, progressbar progress { min-height: 0; }\n"
+      "radiobutton { min-height: 0; padding: 0; }\n",
+      -1, nullptr);
   gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), css, kApplicationPriority);
   g_object_unref(css);
+}
+
+void UseUserLanguage() {
+  const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
+  if (!std::setlocale(LC_CTYPE, "")) return;
+  if (std::string(nl_langinfo(CODESET)) != "UTF-8") {
+    std::setlocale(LC_CTYPE, ctype.c_str());
+    return;
+  }
+  std::setlocale(LC_MESSAGES, "");
+}
+
+void KeepSettingsInMemoryWithoutSessionBus() {
+  if (std::getenv("GSETTINGS_BACKEND") || std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+    struct stat st {};
+    const std::string bus = std::string(runtime) + "/bus";
+    if (stat(bus.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return;
+  }
+  setenv("GSETTINGS_BACKEND", "memory", 0);
+}
+
+void DialogManagerFocus() {
+  // The dialog rules decide what an edit that gets the focus selects.
+  g_object_set(gtk_settings_get_default(), "gtk-entry-select-on-focus", 0, nullptr);
+}
+
+namespace {
+void CollectLabels(_GtkWidget* widget, void* data) {
+  auto* labels = static_cast<std::vector<std::string>*>(data);
+  if (g_type_check_instance_is_a(widget, gtk_label_get_type())) {
+    if (const char* text = gtk_label_get_text(widget); text && *text) labels->push_back(text);
+  }
+  if (g_type_check_instance_is_a(widget, gtk_container_get_type())) {
+    gtk_container_forall(widget, CollectLabels, data);
+  }
+}
+}  // namespace
+
+std::vector<std::string> LabelsOf(wxWindow* window) {
+  std::vector<std::string> labels;
+  if (void* widget = window->GetHandle()) {
+    CollectLabels(static_cast<_GtkWidget*>(widget), &labels);
+  }
+  return labels;
+}
+
+bool EditExtents(wxWindow* edit, int* areaWidth, int* textWidth) {
+  void* widget = edit->GetHandle();
+  if (!widget || !g_type_check_instance_is_a(widget, gtk_entry_get_type())) return false;
+  _GdkRectangle area{};
+  gtk_entry_get_text_area(widget, &area);
+  int height = 0;
+  pango_layout_get_pixel_size(gtk_entry_get_layout(widget), textWidth, &height);
+  *areaWidth = area.width;
+  return true;
+}
+
+const wxIconBundle& ProgramIcons() {
+  // The edition's icon group, installed beside its program.
+  static const wxIconBundle icons = [] {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_ICO)) wxImage::AddHandler(new wxICOHandler);
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return wxIconBundle();
+    const wxString path = wxString::FromUTF8(exe, static_cast<std::size_t>(n)) + ".ico";
+    wxLogNull quiet;  // a program without its icon keeps the toolkit's
+    return wxFileExists(path) ? wxIconBundle(path, wxBITMAP_TYPE_ICO) : wxIconBundle();
+  }();
+  return icons;
 }
 
 }  // namespace platform::gui

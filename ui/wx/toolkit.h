@@ -2,6 +2,7 @@
 #pragma once
 #include <wx/font.h>
 #include <wx/gauge.h>
+#include <wx/iconbndl.h>
 #include <wx/string.h>
 #include <wx/toplevel.h>
 
@@ -23,5 +24,20 @@ void KeepMnemonicsVisible(wxTopLevelWindow* window);
 void CompactTheme();
 // The folder of the loaded module.
 std::string ModuleFolder();
+// Sets the C library's messages and character handling from the
+// environment when its character set is UTF-8 (the toolkit's translations
+// are found through them); leaves the C locale otherwise.
+void UseUserLanguage();
+// GSETTINGS_BACKEND=memory unless it is set or a session bus can be reached.
+void KeepSettingsInMemoryWithoutSessionBus();
+// Edits leave their selection to the dialog rules when they get the focus.
+void DialogManagerFocus();
+// The texts of every label inside a toolkit window (for the layout dump).
+std::vector<std::string> LabelsOf(wxWindow* window);
+// The width an edit has for its text and the width its text takes, in
+// pixels; false for a widget that is no single-line edit.
+bool EditExtents(wxWindow* edit, int* areaWidth, int* textWidth);
+// The program's own icons (the .ico beside it); empty when it has none.
+const wxIconBundle& ProgramIcons();
 
 }  // namespace platform::gui

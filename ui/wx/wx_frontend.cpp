@@ -82,17 +82,21 @@ void WxFrontEnd::Pump() {
 
 void WxFrontEnd::OpenModal(Dialog& dialog) {
   if (args_.script) args_.script->BeginDialog();
+  // The window shows at the first wait for the user, as the original's
+  // dialog appears after its initialisation: a key typed at once then meets
+  // the controls' text and the initial focus, never a window still filling.
   DialogWindow* window = Make(dialog, false);
   window->Centre();
-  window->Show();
-  KeepMnemonicsVisible(window);
-  Pump();
 }
 
 bool WxFrontEnd::NextUserAction(Dialog& dialog) {
   DialogWindow* window = WindowOf(dialog);
   if (!window) return false;
+  if (!window->IsShown()) {
+    window->ShowFirst();
+  }
   window->Sync();
+  if (!dumpPath_.empty()) window->DumpEdits(dumpPath_);
   if (args_.script) {
     Pump();
     std::optional<ScriptAction> a = args_.script->NextDialogAction(dialog);
@@ -214,6 +218,24 @@ int WxFrontEnd::MessageBox(HWND owner, const std::string& text, const std::strin
 }
 
 namespace {
+// JSON string literal (with quotes) of a UTF-8 text.
+std::string JsonUtf8(const std::string& utf8) {
+  std::string out = "\"";
+  for (const char c : utf8) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned char>(c));
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
 // "Xml Files (*.xml)|*.xml||" -> "Xml Files (*.xml)|*.xml"
 wxString Wildcard(const std::string& filter) {
   std::string f = filter;
@@ -221,6 +243,26 @@ wxString Wildcard(const std::string& filter) {
   return f.empty() ? wxString("*") : Wx(f);
 }
 }  // namespace
+
+void WxFrontEnd::Prepare(wxFileDialog& dlg) {
+  dlg.SetIcons(ProgramIcons());
+  if (dumpPath_.empty()) return;
+  // Once shown: the texts a person reads in the system's dialog.
+  dlg.CallAfter([&dlg, path = dumpPath_] {
+    std::string line = "{\"fileDialog\":" + JsonUtf8(Utf8Of(dlg.GetMessage())) + ",\"labels\":[";
+    bool first = true;
+    for (const std::string& label : LabelsOf(&dlg)) {
+      if (!first) line += ",";
+      first = false;
+      line += JsonUtf8(label);
+    }
+    line += "]}\n";
+    if (std::FILE* f = std::fopen(path.c_str(), "a")) {
+      std::fputs(line.c_str(), f);
+      std::fclose(f);
+    }
+  });
+}
 
 std::optional<std::string> WxFrontEnd::SaveFileDialog(const FileDialogArgs& args) {
   NotApplying guard(applying_);
@@ -233,6 +275,7 @@ std::optional<std::string> WxFrontEnd::SaveFileDialog(const FileDialogArgs& args
     result = args_.script->File();
     wxFileDialog dlg(parent, Wx(args.title), wxString::FromUTF8(folder), wxString::FromUTF8(file),
                      Wildcard(args.filter), wxFD_SAVE);
+    Prepare(dlg);
     if (result && args_.toHost) {
       if (std::optional<std::string> host = args_.toHost(*result)) {
         dlg.SetPath(wxString::FromUTF8(*host));
@@ -245,6 +288,7 @@ std::optional<std::string> WxFrontEnd::SaveFileDialog(const FileDialogArgs& args
     for (;;) {
       wxFileDialog dlg(parent, Wx(args.title), wxString::FromUTF8(folder), wxString::FromUTF8(file),
                        Wildcard(args.filter), wxFD_SAVE);
+      Prepare(dlg);
       if (dlg.ShowModal() != wxID_OK) break;
       std::string path = Utf8Of(dlg.GetPath());
       // The default extension, for a name typed without one.

@@ -16,6 +16,7 @@
 #include "ui/script_frontend.h"
 
 class wxWindow;
+class wxFileDialog;
 
 namespace platform::gui {
 
@@ -54,6 +55,8 @@ class WxFrontEnd : public FrontEnd, public DialogListener {
   void Drop(Dialog& dialog);
   void ApplyScripted(DialogWindow& window, const ScriptAction& a);
   void Pump();
+  // The program's icon on a system dialog, and its texts in the layout dump.
+  void Prepare(wxFileDialog& dlg);
   void Message(wxWindow* parent, const std::string& caption, const std::string& text);
 
   GuiArgs args_;
