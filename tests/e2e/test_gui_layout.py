@@ -117,18 +117,21 @@ class ByKeyboard(WorldTest):
                 self.assertEqual(last["controls"][str(edit)]["text"], digit)
         # No wait ever saw a month the refused keys had emptied.
         for wait in run.waits():
-            self.assertNotEqual(wait["controls"]["1016"]["text"], "")
-            self.assertNotEqual(wait["controls"]["1000"]["text"], "")
+            for edit in ("1016", "1000"):
+                self.assertNotEqual(wait["controls"][edit]["text"], "", "%s emptied" % edit)
 
     def test_the_first_key_replaces_the_start_month_every_time(self):
         for attempt in range(8):
             with self.subTest(attempt=attempt):
                 self.dump.unlink(missing_ok=True)
                 run, _ = self.start()
-                self.screen.keys("5", "Tab")
-                last = run.await_wait("the focus on the end month", lambda w: w["focus"] == 1000)
-                self.assertEqual(last["controls"]["1016"]["text"], "5")
-                run.stop()
+                try:
+                    self.screen.keys("5", "Tab")
+                    last = run.await_wait("the focus on the end month",
+                                          lambda w: w["focus"] == 1000)
+                    self.assertEqual(last["controls"]["1016"]["text"], "5")
+                finally:
+                    run.stop()
 
     def test_the_save_as_dialog_speaks_the_locale_s_language(self):
         locales = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
