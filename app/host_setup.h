@@ -9,7 +9,7 @@
 #include "ui/script_frontend.h"
 
 namespace platform {
-class HostEnv;
+class PosixEnv;
 }
 
 struct HostSetup {
@@ -31,6 +31,7 @@ struct HostSetup {
   // start (false with the cause when they were chosen and cannot), or the
   // answer script.
   bool StartFrontEnd(std::string* error);
+  // Once Init and StartFrontEnd succeeded: the host the run works with.
   platform::Host AsHost() const;
   // True when the script front end could not close a dialog.
   bool FrontEndStuck() const;
@@ -38,7 +39,7 @@ struct HostSetup {
   void FinishRun();
 
  private:
-  bool ApplyFaults(const std::string& faults, platform::HostEnv& host, std::string* error);
+  bool ApplyFaults(const std::string& faults, platform::PosixEnv& host, std::string* error);
   std::string uiMode_;  // script, gui or auto
   std::string exeDir_;
   bool scripted_ = false;
@@ -46,5 +47,5 @@ struct HostSetup {
   // message otherwise.
   std::unique_ptr<platform::FrontEnd> LoadWindows(const std::string& exeDir, bool scripted,
                                                   std::string* error);
-  platform::HostEnv* host_ = nullptr;
+  platform::PosixEnv* host_ = nullptr;
 };

@@ -7,13 +7,10 @@
 #include "host/cp932.h"
 #include "host/env.h"
 #include "host/path.h"
-#include "ui/host.h"
 
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
-
-platform::Env& Env() { return *platform::host().env; }
 
 // The first backslash (a real one, not a trail byte) at or after `from`.
 std::size_t FindBackslash(std::string_view text, std::size_t from) {
@@ -107,10 +104,10 @@ bool ReduceToFolder(std::string& path) {
   return true;
 }
 
-bool IsExistingFolder(const std::string& path) {
+bool IsExistingFolder(platform::Env& env, const std::string& path) {
   std::string folder = path;
   if (!ReduceToFolder(folder)) folder = path;
-  return Env().IsDirectory(folder);
+  return env.IsDirectory(folder);
 }
 
 std::string FolderPartOf(std::string_view path) {
@@ -150,25 +147,25 @@ bool CheckPathCharacters(std::string_view path) {
   return true;
 }
 
-bool CheckOutputDrive(std::string_view path) {
+bool CheckOutputDrive(platform::Env& env, std::string_view path) {
   if (IsNetworkPath(path)) {
     // \\server\share\...: the access test on \\server\share.
     std::size_t serverEnd = FindBackslash(path, 3);
     if (serverEnd == npos) return false;
     std::size_t shareEnd = FindBackslash(path, serverEnd + 1);
     if (shareEnd == npos) return false;
-    return Env().Access(std::string(path.substr(0, shareEnd)), 6);
+    return env.Access(std::string(path.substr(0, shareEnd)), 6).ok();
   }
   if (HasDoubleBackslash(path, 0)) return false;
-  return IsUsableDrive(path.empty() ? '\0' : path[0], 6);
+  return IsUsableDrive(env, path.empty() ? '\0' : path[0], 6);
 }
 
-bool IsUsableDrive(char letter, int mode) {
+bool IsUsableDrive(platform::Env& env, char letter, int mode) {
   int number = (letter >= 'A' && letter <= 'Z') ? letter - 'A' : letter - 'a';
   if (number < 0 || number > 25) return false;
   char root[4];
   std::snprintf(root, sizeof root, "%c:\\", 'A' + number);
-  switch (Env().GetDriveType(root)) {
+  switch (env.GetDriveType(root)) {
     case platform::DriveType::Unknown:
     case platform::DriveType::CdRom:
     case platform::DriveType::RamDisk:
@@ -176,7 +173,7 @@ bool IsUsableDrive(char letter, int mode) {
     case platform::DriveType::Removable:
     case platform::DriveType::Fixed:
     case platform::DriveType::Remote:
-      return Env().Access(root, mode);
+      return env.Access(root, mode).ok();
     default:
       // No volume behind the letter: the folder question or the writing of
       // the file meets it later.
@@ -184,7 +181,7 @@ bool IsUsableDrive(char letter, int mode) {
   }
 }
 
-bool CreateFolderTree(const std::string& folder) {
+bool CreateFolderTree(platform::Env& env, const std::string& folder, platform::Status* failure) {
   if (folder.empty()) return false;
   std::string work;
   if (!FolderWithBackslash(folder, work)) return false;
@@ -211,13 +208,14 @@ bool CreateFolderTree(const std::string& folder) {
       if (!AddTrailingBackslash(partial, kPathCapacity)) {
         // Without its backslash the partial path reduces to the level
         // before it: remove what was created down to that.
-        RemoveCreatedFolders(root + rest.substr(0, i), &deepest);
+        RemoveCreatedFolders(env, root + rest.substr(0, i), &deepest);
         return false;
       }
-      if (IsExistingFolder(partial)) {
+      if (IsExistingFolder(env, partial)) {
         if (!created) deepest = partial;
-      } else if (!Env().CreateDirectory(partial)) {
-        RemoveCreatedFolders(partial, &deepest);
+      } else if (platform::Status made = env.CreateDirectory(partial); !made) {
+        if (failure != nullptr) *failure = std::move(made);
+        RemoveCreatedFolders(env, partial, &deepest);
         return false;
       } else {
         created = true;
@@ -228,7 +226,8 @@ bool CreateFolderTree(const std::string& folder) {
   return true;
 }
 
-bool RemoveCreatedFolders(const std::string& target, const std::string* stopAt) {
+bool RemoveCreatedFolders(platform::Env& env, const std::string& target,
+                          const std::string* stopAt) {
   if (target.empty()) return false;
   std::string folder, stopFolder;
   if (!FolderWithBackslash(target, folder)) return false;
@@ -274,8 +273,8 @@ bool RemoveCreatedFolders(const std::string& target, const std::string* stopAt) 
       if (stopAt != nullptr && EqualNoCaseN(stopRest, rest, i)) return true;
       std::string partial = root + rest.substr(0, i);
       if (!AddTrailingBackslash(partial, kPathCapacity)) return false;
-      if (IsExistingFolder(partial)) {
-        if (!Env().RemoveDirectory(partial)) return false;
+      if (IsExistingFolder(env, partial)) {
+        if (!env.RemoveDirectory(partial)) return false;
         if (stopAt == nullptr) return true;
       }
     }

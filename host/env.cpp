@@ -3,28 +3,30 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 
 #include "host/cp932.h"
 
 namespace platform {
 
-std::optional<std::string> ReadWholeFile(Env& env, const std::string& path) {
-  std::unique_ptr<File> file = env.Open(path, OpenMode::Read);
-  if (!file) return std::nullopt;
-  std::string content;
+Status ReadWholeFile(Env& env, const std::string& path, std::string* content) {
+  std::unique_ptr<File> file;
+  if (Status s = env.Open(path, OpenMode::Read, &file); !s) return s;
+  std::string text;
   char buffer[8192];
   for (;;) {
     std::size_t got = 0;
-    if (!file->Read(buffer, sizeof buffer, &got)) {
+    if (Status s = file->Read(buffer, sizeof buffer, &got); !s) {
       file->Close();
-      return std::nullopt;
+      return s;
     }
     if (got == 0) break;
-    content.append(buffer, got);
+    text.append(buffer, got);
   }
-  if (!file->Close()) return std::nullopt;
-  return content;
+  if (Status s = file->Close(); !s) return s;
+  *content = std::move(text);
+  return Status();
 }
 
 std::string TemporarySibling(Env& env, const std::string& target) {
@@ -61,57 +63,62 @@ class SiblingReplacingFile : public ReplacingFile {
     if (file_) file_->Close();
     if (!committed_) env_.DeleteFile(temp_);
   }
-  bool Read(void*, std::size_t, std::size_t* got) override {
+  Status Read(void*, std::size_t, std::size_t* got) override {
     if (got) *got = 0;
-    return false;
+    return Status::FromErrno(EBADF, env_.HostPathOf(temp_).value_or(std::string()));
   }
-  bool Write(const void* data, std::size_t size) override {
-    return !closed_ && file_->Write(data, size);
+  Status Write(const void* data, std::size_t size) override {
+    if (closed_) return Status::FromErrno(EBADF, env_.HostPathOf(temp_).value_or(std::string()));
+    return file_->Write(data, size);
   }
-  bool Close() override {
+  Status Close() override {
     if (!closed_) {
       closed_ = true;
-      closeOk_ = file_->Close();
+      closeStatus_ = file_->Close();
     }
-    return closeOk_;
+    return closeStatus_;
   }
-  bool Commit() override {
-    if (committed_) return true;
-    if (!Close()) return false;
-    committed_ = env_.ReplaceFile(temp_, target_);
-    return committed_;
+  Status Commit() override {
+    if (committed_) return Status();
+    if (Status s = Close(); !s) return s;
+    Status s = env_.ReplaceFile(temp_, target_);
+    committed_ = s.ok();
+    return s;
   }
 
  private:
   Env& env_;
   std::string temp_, target_;
   std::unique_ptr<File> file_;
-  bool closed_ = false, closeOk_ = false, committed_ = false;
+  bool closed_ = false, committed_ = false;
+  Status closeStatus_;
 };
 
 }  // namespace
 
-std::unique_ptr<ReplacingFile> Env::CreateReplacing(const std::string& target) {
+Status Env::CreateReplacing(const std::string& target, std::unique_ptr<ReplacingFile>* file) {
+  file->reset();
   // What could not be opened for writing in place is refused before
   // anything is written: a folder, a read-only file.
-  if (std::optional<FileStatus> status = GetStatus(target);
-      status && (status->isDirectory || !Access(target, 2))) {
-    return nullptr;
+  if (std::optional<FileStatus> status = GetStatus(target)) {
+    if (status->isDirectory) return Status::FromErrno(EISDIR, HostPathOf(target).value_or(""));
+    if (Status s = Access(target, 2); !s) return s;
   }
   std::string temp = TemporarySibling(*this, target);
-  std::unique_ptr<File> file = Open(temp, OpenMode::Write);
-  if (!file) {
+  std::unique_ptr<File> opened;
+  if (Status s = Open(temp, OpenMode::Write, &opened); !s) {
     // A failed open may still have left an empty file behind.
     if (Access(temp, 0)) DeleteFile(temp);
-    return nullptr;
+    return s;
   }
-  return std::make_unique<SiblingReplacingFile>(*this, std::move(temp), target, std::move(file));
+  *file = std::make_unique<SiblingReplacingFile>(*this, std::move(temp), target, std::move(opened));
+  return Status();
 }
 
-bool WriteFileReplacing(Env& env, const std::string& target, std::string_view content) {
-  std::unique_ptr<ReplacingFile> file = env.CreateReplacing(target);
-  if (!file) return false;
-  if (!file->Write(content.data(), content.size())) return false;
+Status WriteFileReplacing(Env& env, const std::string& target, std::string_view content) {
+  std::unique_ptr<ReplacingFile> file;
+  if (Status s = env.CreateReplacing(target, &file); !s) return s;
+  if (Status s = file->Write(content.data(), content.size()); !s) return s;
   return file->Commit();
 }
 
@@ -121,20 +128,16 @@ std::string PlaceText(Env& env, const std::string& windowsPath) {
          (host ? " (host " + ValidUtf8(*host) + ")" : std::string(" (no host path)"));
 }
 
-std::string FailureText(Env& env, std::string_view what, const std::string& windowsPath) {
-  return FailureText(env, env.LastError(), what, windowsPath);
-}
-
-std::string FailureText(Env& env, const HostError& error, std::string_view what,
+std::string FailureText(Env& env, const Status& failure, std::string_view what,
                         const std::string& windowsPath) {
   std::string line = std::string(what) + " " + PlaceText(env, windowsPath) + ": ";
-  if (!error) return line + "no reason was reported";
-  line += ValidUtf8(error.reason);
+  if (failure.ok()) return line + "no reason was reported";
+  line += ValidUtf8(failure.reason());
   // The system's reason may concern another file than the one named (the
   // temporary file, the lock file, a folder on the way).
   std::optional<std::string> host = env.HostPathOf(windowsPath);
-  if (!error.hostPath.empty() && (!host || *host != error.hostPath))
-    line += " (at " + ValidUtf8(error.hostPath) + ")";
+  if (!failure.hostPath().empty() && (!host || *host != failure.hostPath()))
+    line += " (at " + ValidUtf8(failure.hostPath()) + ")";
   return line;
 }
 

@@ -9,14 +9,14 @@ class FaultFile : public File {
  public:
   FaultFile(FaultEnv& env, std::unique_ptr<File> inner, std::string path)
       : env_(env), inner_(std::move(inner)), path_(std::move(path)) {}
-  bool Read(void* buffer, std::size_t size, std::size_t* got) override {
+  Status Read(void* buffer, std::size_t size, std::size_t* got) override {
     return inner_->Read(buffer, size, got);
   }
-  bool Write(const void* data, std::size_t size) override {
+  Status Write(const void* data, std::size_t size) override {
     if (!env_.Spend(size)) return env_.Injected(path_);
     return inner_->Write(data, size);
   }
-  bool Close() override { return inner_->Close(); }
+  Status Close() override { return inner_->Close(); }
 
  private:
   FaultEnv& env_;
@@ -28,15 +28,15 @@ class FaultReplacingFile : public ReplacingFile {
  public:
   FaultReplacingFile(FaultEnv& env, std::unique_ptr<ReplacingFile> inner, std::string target)
       : env_(env), inner_(std::move(inner)), target_(std::move(target)) {}
-  bool Read(void* buffer, std::size_t size, std::size_t* got) override {
+  Status Read(void* buffer, std::size_t size, std::size_t* got) override {
     return inner_->Read(buffer, size, got);
   }
-  bool Write(const void* data, std::size_t size) override {
+  Status Write(const void* data, std::size_t size) override {
     if (!env_.Spend(size)) return env_.Injected(target_);
     return inner_->Write(data, size);
   }
-  bool Close() override { return inner_->Close(); }
-  bool Commit() override {
+  Status Close() override { return inner_->Close(); }
+  Status Commit() override {
     if (env_.failReplace_) {
       inner_->Close();
       return env_.Injected(target_);
@@ -63,7 +63,7 @@ void FaultEnv::FailWritesAfterBytes(std::uint64_t bytes) { writeBudget_ = bytes;
 void FaultEnv::FailOpenForWrite(const std::string& fragment) { failOpen_.insert(fragment); }
 void FaultEnv::FailCreateDirectory(const std::string& fragment) { failMkdir_.insert(fragment); }
 void FaultEnv::FailReplace() { failReplace_ = true; }
-void FaultEnv::FailAllocation(const std::string& what, int nth) {
+void FaultEnv::FailAllocation(Allocation what, int nth) {
   allocations_[what] = AllocationFault{nth < 1 ? 1 : nth, 0};
 }
 
@@ -73,54 +73,43 @@ bool FaultEnv::Spend(std::size_t size) {
   return true;
 }
 
-bool FaultEnv::Injected(const std::string& path) {
-  injected_.code = EIO;
-  injected_.hostPath = Inner().HostPathOf(path).value_or(std::string());
-  injected_.reason = "a fault chosen by STMTLINK_FAULTS";
-  return false;
+Status FaultEnv::Injected(const std::string& path) {
+  return Status::Error(EIO, Inner().HostPathOf(path).value_or(std::string()),
+                       "a fault chosen by STMTLINK_FAULTS");
 }
 
-bool FaultEnv::CreateDirectory(const std::string& path) {
+Status FaultEnv::CreateDirectory(const std::string& path) {
   if (ContainsAny(failMkdir_, path)) return Injected(path);
   return Inner().CreateDirectory(path);
 }
 
-std::unique_ptr<File> FaultEnv::Open(const std::string& path, OpenMode mode) {
-  if (mode != OpenMode::Read && ContainsAny(failOpen_, path)) {
-    Injected(path);
-    return nullptr;
-  }
-  std::unique_ptr<File> inner = Inner().Open(path, mode);
-  if (!inner) return nullptr;
-  return std::make_unique<FaultFile>(*this, std::move(inner), path);
+Status FaultEnv::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
+  file->reset();
+  if (mode != OpenMode::Read && ContainsAny(failOpen_, path)) return Injected(path);
+  std::unique_ptr<File> inner;
+  if (Status s = Inner().Open(path, mode, &inner); !s) return s;
+  *file = std::make_unique<FaultFile>(*this, std::move(inner), path);
+  return Status();
 }
 
-bool FaultEnv::ReplaceFile(const std::string& from, const std::string& to) {
+Status FaultEnv::ReplaceFile(const std::string& from, const std::string& to) {
   if (failReplace_) return Injected(to);
   return Inner().ReplaceFile(from, to);
 }
 
-std::unique_ptr<ReplacingFile> FaultEnv::CreateReplacing(const std::string& target) {
-  if (ContainsAny(failOpen_, target)) {
-    Injected(target);
-    return nullptr;
-  }
-  std::unique_ptr<ReplacingFile> inner = Inner().CreateReplacing(target);
-  if (!inner) return nullptr;
-  return std::make_unique<FaultReplacingFile>(*this, std::move(inner), target);
+Status FaultEnv::CreateReplacing(const std::string& target, std::unique_ptr<ReplacingFile>* file) {
+  file->reset();
+  if (ContainsAny(failOpen_, target)) return Injected(target);
+  std::unique_ptr<ReplacingFile> inner;
+  if (Status s = Inner().CreateReplacing(target, &inner); !s) return s;
+  *file = std::make_unique<FaultReplacingFile>(*this, std::move(inner), target);
+  return Status();
 }
 
-bool FaultEnv::MayAllocate(std::string_view what) {
-  auto it = allocations_.find(std::string(what));
+bool FaultEnv::MayAllocate(Allocation what) {
+  auto it = allocations_.find(what);
   if (it != allocations_.end() && ++it->second.calls >= it->second.nth) return false;
   return Inner().MayAllocate(what);
-}
-
-HostError FaultEnv::LastError() { return injected_ ? injected_ : Inner().LastError(); }
-
-void FaultEnv::ClearError() {
-  injected_ = HostError{};
-  Inner().ClearError();
 }
 
 }  // namespace platform

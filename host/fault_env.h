@@ -24,15 +24,13 @@ class FaultEnv : public EnvWrapper {
   // ReplaceFile, and the Commit of a replacing file, fail.
   void FailReplace();
   // MayAllocate(what) gives false from its `nth` call for `what` on (1-based).
-  void FailAllocation(const std::string& what, int nth = 1);
+  void FailAllocation(Allocation what, int nth = 1);
 
-  bool CreateDirectory(const std::string& path) override;
-  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
-  bool ReplaceFile(const std::string& from, const std::string& to) override;
-  std::unique_ptr<ReplacingFile> CreateReplacing(const std::string& target) override;
-  bool MayAllocate(std::string_view what) override;
-  HostError LastError() override;
-  void ClearError() override;
+  Status CreateDirectory(const std::string& path) override;
+  Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
+  Status ReplaceFile(const std::string& from, const std::string& to) override;
+  Status CreateReplacing(const std::string& target, std::unique_ptr<ReplacingFile>* file) override;
+  bool MayAllocate(Allocation what) override;
 
  private:
   struct AllocationFault {
@@ -41,14 +39,13 @@ class FaultEnv : public EnvWrapper {
   };
   // Spends the write budget; false when `size` bytes would exceed it.
   bool Spend(std::size_t size);
-  bool Injected(const std::string& path);
+  Status Injected(const std::string& path);
 
   std::uint64_t writeBudget_ = UINT64_MAX;
   std::uint64_t written_ = 0;
   std::set<std::string> failOpen_, failMkdir_;
   bool failReplace_ = false;
-  std::map<std::string, AllocationFault> allocations_;
-  HostError injected_;
+  std::map<Allocation, AllocationFault> allocations_;
   friend class FaultFile;
   friend class FaultReplacingFile;
 };

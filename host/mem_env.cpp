@@ -28,13 +28,13 @@ std::string FolderOf(const std::string& canonical) {
 
 }  // namespace
 
-// A file open on a MemEnv: reads from its content as it was when opened,
-// writes into it at once.
+// A file open on a MemEnv: reads and writes at one position from its start,
+// as a host file does, straight in its content.
 class MemOpenFile : public File {
  public:
   MemOpenFile(MemEnv& env, std::string key, bool writable)
       : env_(env), key_(std::move(key)), writable_(writable) {}
-  bool Read(void* buffer, std::size_t size, std::size_t* got) override {
+  Status Read(void* buffer, std::size_t size, std::size_t* got) override {
     auto it = env_.files_.find(key_);
     std::size_t n = 0;
     if (!closed_ && it != env_.files_.end() && offset_ < it->second.content.size()) {
@@ -43,17 +43,21 @@ class MemOpenFile : public File {
       offset_ += n;
     }
     if (got) *got = n;
-    return !closed_;
+    return closed_ ? MemEnv::Fail(EBADF, key_) : Status();
   }
-  bool Write(const void* data, std::size_t size) override {
+  Status Write(const void* data, std::size_t size) override {
     auto it = env_.files_.find(key_);
-    if (closed_ || !writable_ || it == env_.files_.end()) return env_.Fail(EBADF, key_);
-    it->second.content.append(static_cast<const char*>(data), size);
-    return true;
+    if (closed_ || !writable_ || it == env_.files_.end()) return MemEnv::Fail(EBADF, key_);
+    std::string& content = it->second.content;
+    offset_ = std::min(offset_, content.size());
+    content.replace(offset_, std::min(size, content.size() - offset_),
+                    static_cast<const char*>(data), size);
+    offset_ += size;
+    return Status();
   }
-  bool Close() override {
+  Status Close() override {
     closed_ = true;
-    return true;
+    return Status();
   }
 
  private:
@@ -109,12 +113,7 @@ bool MemEnv::ParentExists(const std::string& canonical) const {
   return canonical.size() > 3 && folders_.count(FolderOf(canonical)) != 0;
 }
 
-bool MemEnv::Fail(int code, const std::string& where) {
-  error_.code = code;
-  error_.hostPath = where;
-  error_.reason = std::strerror(code);
-  return false;
-}
+Status MemEnv::Fail(int code, const std::string& where) { return Status::FromErrno(code, where); }
 
 void MemEnv::PutFile(const std::string& path, std::string content, bool readOnly) {
   if (std::optional<std::string> key = Canonical(path)) {
@@ -136,14 +135,14 @@ std::set<std::string> MemEnv::Entries() const {
   return all;
 }
 
-bool MemEnv::Access(const std::string& path, int mode) {
+Status MemEnv::Access(const std::string& path, int mode) {
   std::optional<std::string> key = Canonical(path);
   if (!key) return Fail(ENOENT, path);
-  if (folders_.count(*key)) return true;  // a folder: only that it exists
+  if (folders_.count(*key)) return Status();  // a folder: only that it exists
   auto it = files_.find(*key);
   if (it == files_.end()) return Fail(ENOENT, *key);
   if ((mode & 2) && it->second.readOnly) return Fail(EACCES, *key);
-  return true;
+  return Status();
 }
 
 bool MemEnv::IsDirectory(const std::string& path) {
@@ -157,16 +156,16 @@ DriveType MemEnv::GetDriveType(const std::string& root) {
   return it == drives_.end() ? DriveType::NoRootDir : it->second;
 }
 
-bool MemEnv::CreateDirectory(const std::string& path) {
+Status MemEnv::CreateDirectory(const std::string& path) {
   std::optional<std::string> key = Canonical(path);
   if (!key) return Fail(ENOENT, path);
   if (folders_.count(*key) || files_.count(*key)) return Fail(EEXIST, *key);
   if (!ParentExists(*key)) return Fail(ENOENT, *key);
   folders_.insert(*key);
-  return true;
+  return Status();
 }
 
-bool MemEnv::RemoveDirectory(const std::string& path) {
+Status MemEnv::RemoveDirectory(const std::string& path) {
   std::optional<std::string> key = Canonical(path);
   if (!key || !folders_.count(*key)) return Fail(ENOENT, key.value_or(path));
   if (key->size() == 3) return Fail(EBUSY, *key);
@@ -175,7 +174,7 @@ bool MemEnv::RemoveDirectory(const std::string& path) {
     if (entry.compare(0, inside.size(), inside) == 0) return Fail(ENOTEMPTY, *key);
   }
   folders_.erase(*key);
-  return true;
+  return Status();
 }
 
 std::optional<FileStatus> MemEnv::GetStatus(const std::string& path) {
@@ -187,44 +186,31 @@ std::optional<FileStatus> MemEnv::GetStatus(const std::string& path) {
   return FileStatus{it->second.content.size(), false};
 }
 
-std::unique_ptr<File> MemEnv::Open(const std::string& path, OpenMode mode) {
+Status MemEnv::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
+  file->reset();
   std::optional<std::string> key = Canonical(path);
-  if (!key) {
-    Fail(ENOENT, path);
-    return nullptr;
-  }
-  if (folders_.count(*key)) {
-    Fail(EISDIR, *key);
-    return nullptr;
-  }
+  if (!key) return Fail(ENOENT, path);
+  if (folders_.count(*key)) return Fail(EISDIR, *key);
   auto it = files_.find(*key);
-  if (mode != OpenMode::Write && it == files_.end()) {
-    Fail(ENOENT, *key);
-    return nullptr;
-  }
+  if (mode != OpenMode::Write && it == files_.end()) return Fail(ENOENT, *key);
   if (mode != OpenMode::Read) {
-    if (it != files_.end() && it->second.readOnly) {
-      Fail(EACCES, *key);
-      return nullptr;
-    }
-    if (!ParentExists(*key)) {
-      Fail(ENOENT, *key);
-      return nullptr;
-    }
+    if (it != files_.end() && it->second.readOnly) return Fail(EACCES, *key);
+    if (!ParentExists(*key)) return Fail(ENOENT, *key);
     if (mode == OpenMode::Write) files_[*key].content.clear();
   }
-  return std::make_unique<MemOpenFile>(*this, *key, mode != OpenMode::Read);
+  *file = std::make_unique<MemOpenFile>(*this, *key, mode != OpenMode::Read);
+  return Status();
 }
 
-bool MemEnv::DeleteFile(const std::string& path) {
+Status MemEnv::DeleteFile(const std::string& path) {
   std::optional<std::string> key = Canonical(path);
   if (!key || !files_.count(*key)) return Fail(ENOENT, key.value_or(path));
   if (files_[*key].readOnly) return Fail(EACCES, *key);
   files_.erase(*key);
-  return true;
+  return Status();
 }
 
-bool MemEnv::ReplaceFile(const std::string& from, const std::string& to) {
+Status MemEnv::ReplaceFile(const std::string& from, const std::string& to) {
   std::optional<std::string> source = Canonical(from), target = Canonical(to);
   if (!source || !target || !files_.count(*source)) return Fail(ENOENT, source.value_or(from));
   if (folders_.count(*target)) return Fail(EISDIR, *target);
@@ -232,14 +218,42 @@ bool MemEnv::ReplaceFile(const std::string& from, const std::string& to) {
   MemFile moved = std::move(files_[*source]);
   files_.erase(*source);
   files_[*target] = std::move(moved);
-  return true;
+  return Status();
 }
 
-bool MemEnv::SetCurrentDirectory(const std::string& path) {
+Status MemEnv::SetCurrentDirectory(const std::string& path) {
   std::optional<std::string> key = Canonical(path);
   if (!key || !folders_.count(*key)) return Fail(ENOENT, key.value_or(path));
   cwd_ = *key;
-  return true;
+  return Status();
+}
+
+class MemFileLock : public FileLock {
+ public:
+  MemFileLock(MemEnv& env, std::string key) : env_(env), key_(std::move(key)) {}
+  ~MemFileLock() override { env_.locked_.erase(key_); }
+
+ private:
+  MemEnv& env_;
+  std::string key_;
+};
+
+Status MemEnv::LockFile(const std::string& path, int waitMs, std::unique_ptr<FileLock>* lock) {
+  lock->reset();
+  std::optional<std::string> key = Canonical(path);
+  if (!key) return Fail(ENOENT, path);
+  const std::string lockKey = *key + ".lock";
+  if (folders_.count(lockKey)) return Fail(EISDIR, lockKey);
+  if (!files_.count(lockKey)) {
+    if (!ParentExists(lockKey)) return Fail(ENOENT, lockKey);
+    files_[lockKey];
+  }
+  if (!locked_.insert(lockKey).second) {
+    return Status::Error(EWOULDBLOCK, lockKey,
+                         "still locked by another run after " + std::to_string(waitMs) + " ms");
+  }
+  *lock = std::make_unique<MemFileLock>(*this, lockKey);
+  return Status();
 }
 
 }  // namespace platform

@@ -26,24 +26,25 @@ class MemEnv : public Env {
   // Every folder and file, in the canonical form "C:\A\B", sorted.
   std::set<std::string> Entries() const;
 
-  bool Access(const std::string& path, int mode) override;
+  Status Access(const std::string& path, int mode) override;
   bool IsDirectory(const std::string& path) override;
   DriveType GetDriveType(const std::string& root) override;
-  bool CreateDirectory(const std::string& path) override;
-  bool RemoveDirectory(const std::string& path) override;
+  Status CreateDirectory(const std::string& path) override;
+  Status RemoveDirectory(const std::string& path) override;
   std::optional<FileStatus> GetStatus(const std::string& path) override;
-  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
-  bool DeleteFile(const std::string& path) override;
-  bool ReplaceFile(const std::string& from, const std::string& to) override;
+  Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
+  Status DeleteFile(const std::string& path) override;
+  Status ReplaceFile(const std::string& from, const std::string& to) override;
   std::string GetTempPath() override { return "C:\\TEMP\\"; }
   std::string GetCurrentDirectory() override { return cwd_; }
-  bool SetCurrentDirectory(const std::string& path) override;
+  Status SetCurrentDirectory(const std::string& path) override;
   std::string GetModuleFileName() override { return "C:\\PROG\\stmtlink.exe"; }
   std::optional<std::string> HostPathOf(const std::string& path) override {
     return Canonical(path);
   }
-  HostError LastError() override { return error_; }
-  void ClearError() override { error_ = HostError{}; }
+  // Held in this Env: a second lock on a path is refused while the first
+  // lives, without waiting (nothing else could let it go meanwhile).
+  Status LockFile(const std::string& path, int waitMs, std::unique_ptr<FileLock>* lock) override;
 
  private:
   struct MemFile {
@@ -57,13 +58,14 @@ class MemEnv : public Env {
   // path on no drive of this Env.
   std::optional<std::string> Canonical(const std::string& path) const;
   bool ParentExists(const std::string& canonical) const;
-  bool Fail(int code, const std::string& where);
+  static Status Fail(int code, const std::string& where);
 
   std::map<char, DriveType> drives_;
   std::set<std::string> folders_;
   std::map<std::string, MemFile> files_;
   std::string cwd_ = "C:\\";
-  HostError error_;
+  std::set<std::string> locked_;
+  friend class MemFileLock;
 };
 
 }  // namespace platform

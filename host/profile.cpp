@@ -95,9 +95,9 @@ std::string GetPrivateProfileString(Env& env, const std::string& section, const 
   std::string_view fallback = defaultValue;
   while (!fallback.empty() && fallback.back() == ' ') fallback.remove_suffix(1);
 
-  std::optional<std::string> text = ReadWholeFile(env, path);
-  if (!text) return CutToBuffer(fallback, bufferSize);
-  std::optional<std::string_view> value = FindValue(*text, Trim(section), Trim(key));
+  std::string text;
+  if (!ReadWholeFile(env, path, &text)) return CutToBuffer(fallback, bufferSize);
+  std::optional<std::string_view> value = FindValue(text, Trim(section), Trim(key));
   if (!value) return CutToBuffer(fallback, bufferSize);
   return CutToBuffer(Unquote(*value), bufferSize);
 }

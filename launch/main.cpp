@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "host/cp932.h"
-#include "host/posix/posix_env.h"
+#include "host/posix/drive_map.h"
 #include "launch/engine_store.h"
 #include "launch/file_names.h"
 #include "launch/launcher.h"

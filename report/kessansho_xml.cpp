@@ -6,7 +6,6 @@
 
 #include "report/support_inf.h"
 #include "report/xml_writer.h"
-#include "ui/host.h"
 
 namespace {
 
@@ -36,16 +35,15 @@ int ClKessanshoXml::WriteReport(const char* path, std::int16_t functionId,
                                 const StDATAINFO* dataInfo) {
   failureCause_.clear();
   sectionFailure_.clear();
-  platform::Env* env = platform::host().env;
-  if (env == nullptr || path == nullptr || *path == '\0') return 0;
+  platform::Env* env = &env_;
+  if (path == nullptr || *path == '\0') return 0;
   const std::string target = path;
   // The document is written beside the target and put in its place only
   // when complete, so a failed run never leaves a half-written document
   // where the last good one was. A target that cannot be written (a folder,
   // a read-only file) fails here, before anything is written.
-  fileError_ = platform::HostError{};
-  std::unique_ptr<platform::ReplacingFile> file = env->CreateReplacing(target);
-  if (!file) fileError_ = env->LastError();
+  std::unique_ptr<platform::ReplacingFile> file;
+  fileError_ = env->CreateReplacing(target, &file);
   int result = 0;
   {
     ClXmlWriter writer;
@@ -65,26 +63,25 @@ int ClKessanshoXml::WriteReport(const char* path, std::int16_t functionId,
       }
       // Attempted on failure too; the document is complete only with it.
       if (!writer.WriteEndTag(0, "REPORT")) result = 0;
-      // Taken before any other host operation can overwrite the reason.
-      if (writer.HasFailed()) fileError_ = env->LastError();
+      if (writer.HasFailed()) fileError_ = writer.FileFailure();
       writer.Close();
       if (writer.CloseFailed()) {
         result = 0;
-        fileError_ = env->LastError();
+        fileError_ = writer.FileFailure();
       }
       if (!writer.Refusal().empty()) {
         // A refused text closes the file as a failed write does: no failure
         // of the file itself.
-        fileError_ = platform::HostError{};
+        fileError_ = platform::Status();
         failureCause_ = "a text cannot be written as CP932 XML: " + writer.Refusal();
       } else if (failureCause_.empty()) {
         failureCause_ = sectionFailure_;
       }
     }
   }
-  if (result == 1 && !file->Commit()) {
-    result = 0;
-    fileError_ = env->LastError();
+  if (result == 1) {
+    fileError_ = file->Commit();
+    if (!fileError_) result = 0;
   }
   // Without a Commit the file takes its temporary with it.
   return result;
@@ -100,7 +97,7 @@ int ClKessanshoXml::WriteSystem(ClXmlWriter* writer, std::int16_t functionId) {
   Tick();
   if (!writer->WriteElement(2, "CONNECTEDPROGRAMVER", connectedVersion_.c_str())) return 0;
   Tick();
-  ClSupportInf support;
+  ClSupportInf support(env_, ui_);
   // Without its buffer the user is told at each lookup and the fallback
   // names stand, as for a missing file.
   std::string value = support.GetProductName();

@@ -15,7 +15,7 @@ class ClXmlWriter;
 
 class ClKessanshoXml : public ClStatementSections {
  public:
-  ClKessanshoXml() = default;
+  using ClStatementSections::ClStatementSections;
   ~ClKessanshoXml() override = default;
 
   void SetProgress(ClProgressSink* progress) { progress_ = progress; }
@@ -34,7 +34,7 @@ class ClKessanshoXml : public ClStatementSections {
   int WriteReport(const char* path, std::int16_t functionId, const StDATAINFO* dataInfo);
   // Why the last WriteReport could not open, write or put its file in place
   // (the host's reason); empty when the file itself did not fail.
-  const platform::HostError& FileError() const { return fileError_; }
+  const platform::Status& FileError() const { return fileError_; }
   // Why the last WriteReport failed when the cause is the document's content
   // or memory rather than the file (UTF-8, one line); empty otherwise.
   const std::string& FailureCause() const { return failureCause_; }
@@ -63,7 +63,7 @@ class ClKessanshoXml : public ClStatementSections {
   std::string fallbackName_ = "Ledgora２２";
   std::string connectedVersion_;
   std::string noteText_;  // reused for each Line text
-  platform::HostError fileError_;
+  platform::Status fileError_;
   // While the notes list is written: the lines that hold "<ID>", in order, so
   // that each item's search passes over the items, not over every line.
   std::vector<std::size_t> idLines_;

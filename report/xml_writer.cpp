@@ -25,7 +25,7 @@ std::int16_t ClXmlWriter::Open(platform::Env* env, const char* path) {
   closeFailed_ = false;
   refusal_.clear();
   path_ = path;
-  owned_ = env->Open(path_, platform::OpenMode::Write);
+  fileFailure_ = env->Open(path_, platform::OpenMode::Write, &owned_);
   if (!owned_) return -1;
   file_ = owned_.get();
   state_ = State::Open;
@@ -36,6 +36,7 @@ std::int16_t ClXmlWriter::Attach(platform::File* file, const char* path) {
   if (file == nullptr || path == nullptr) return -1;
   Close();
   closeFailed_ = false;
+  fileFailure_ = platform::Status();
   path_ = path;
   file_ = file;
   state_ = State::Open;
@@ -44,7 +45,10 @@ std::int16_t ClXmlWriter::Attach(platform::File* file, const char* path) {
 
 std::int16_t ClXmlWriter::Close() {
   if (file_) {
-    if (state_ == State::Open) closeFailed_ = !file_->Close();
+    if (state_ == State::Open) {
+      fileFailure_ = file_->Close();
+      closeFailed_ = !fileFailure_;
+    }
     file_ = nullptr;
     owned_.reset();
   }
@@ -60,7 +64,8 @@ void ClXmlWriter::Fail() {
 
 int ClXmlWriter::WriteBytes(const char* data, std::size_t size) {
   if (state_ != State::Open) return 0;
-  if (!file_->Write(data, size)) {
+  if (platform::Status s = file_->Write(data, size); !s) {
+    fileFailure_ = std::move(s);
     // A failed or short write ends the document: the file is closed and
     // every later write fails the same way.
     Fail();

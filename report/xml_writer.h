@@ -59,6 +59,9 @@ class ClXmlWriter : public ClXmlLines {
   // True when the last Close of an open file failed (its content may not
   // have reached the disk).
   bool CloseFailed() const { return closeFailed_; }
+  // Why the file failed: the reason of the failed write or Close; success
+  // when the file itself did not fail.
+  const platform::Status& FileFailure() const { return fileFailure_; }
 
  private:
   enum class State { Detached, Open, Failed };
@@ -79,6 +82,7 @@ class ClXmlWriter : public ClXmlLines {
   std::string path_;
   State state_ = State::Detached;
   bool closeFailed_ = false;
+  platform::Status fileFailure_;
   // Reused for every line and value: they grow to the longest one seen and
   // keep their capacity, so steady-state writing allocates nothing.
   std::string line_;

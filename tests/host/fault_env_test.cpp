@@ -4,13 +4,17 @@
 
 #include <filesystem>
 
+#include "env_calls.h"
 #include "host/posix/posix_env.h"
 #include "temp_dir.h"
 
 namespace platform {
 namespace {
 
+using platform_test::ContentOf;
 using platform_test::HostNames;
+using platform_test::Opens;
+using platform_test::OpensReplacing;
 using platform_test::ReadHostFile;
 using platform_test::TempDir;
 using platform_test::WriteHostFile;
@@ -22,14 +26,14 @@ class FaultEnvTest : public ::testing::Test {
         env_(host_) {}
 
   TempDir tmp_;
-  HostEnv host_;
+  PosixEnv host_;
   FaultEnv env_;
 };
 
 TEST_F(FaultEnvTest, WritesStopAtTheBudget) {
   env_.FailWritesAfterBytes(10);
-  auto file = env_.Open("C:\\f", OpenMode::Write);
-  ASSERT_TRUE(file);
+  std::unique_ptr<File> file;
+  ASSERT_TRUE(env_.Open("C:\\f", OpenMode::Write, &file));
   EXPECT_TRUE(file->Write("123456", 6));
   EXPECT_FALSE(file->Write("78901", 5));  // would pass the budget: writes nothing
   EXPECT_TRUE(file->Write("7890", 4));
@@ -37,8 +41,8 @@ TEST_F(FaultEnvTest, WritesStopAtTheBudget) {
   EXPECT_TRUE(file->Close());
   EXPECT_EQ("1234567890", ReadHostFile(tmp_ / "f"));
   // The budget is shared by every file of this Env.
-  auto other = env_.Open("C:\\g", OpenMode::Write);
-  ASSERT_TRUE(other);
+  std::unique_ptr<File> other;
+  ASSERT_TRUE(env_.Open("C:\\g", OpenMode::Write, &other));
   EXPECT_FALSE(other->Write("y", 1));
 }
 
@@ -51,10 +55,10 @@ TEST_F(FaultEnvTest, FailsChosenOperations) {
 
   WriteHostFile(tmp_ / "out.xml", "old");
   env_.FailOpenForWrite("out");
-  EXPECT_FALSE(env_.Open("C:\\out.xml", OpenMode::Write));
-  EXPECT_FALSE(env_.Open("C:\\out.xml", OpenMode::ReadWrite));
-  EXPECT_TRUE(env_.Open("C:\\out.xml", OpenMode::Read));
-  EXPECT_TRUE(env_.Open("C:\\other.xml", OpenMode::Write));
+  EXPECT_FALSE(Opens(env_, "C:\\out.xml", OpenMode::Write));
+  EXPECT_FALSE(Opens(env_, "C:\\out.xml", OpenMode::ReadWrite));
+  EXPECT_TRUE(Opens(env_, "C:\\out.xml", OpenMode::Read));
+  EXPECT_TRUE(Opens(env_, "C:\\other.xml", OpenMode::Write));
 
   WriteHostFile(tmp_ / "new", "new");
   env_.FailReplace();
@@ -64,15 +68,15 @@ TEST_F(FaultEnvTest, FailsChosenOperations) {
 }
 
 TEST_F(FaultEnvTest, AllocationFailsFromTheNthCall) {
-  env_.FailAllocation("AccountSum", 3);
-  EXPECT_TRUE(env_.MayAllocate("AccountSum"));
-  EXPECT_TRUE(env_.MayAllocate("AccountSum"));
-  EXPECT_TRUE(env_.MayAllocate("SupportInf"));
-  EXPECT_FALSE(env_.MayAllocate("AccountSum"));
-  EXPECT_FALSE(env_.MayAllocate("AccountSum"));
-  EXPECT_TRUE(env_.MayAllocate("SupportInf"));
-  env_.FailAllocation("SupportInf");
-  EXPECT_FALSE(env_.MayAllocate("SupportInf"));
+  env_.FailAllocation(platform::Allocation::AccountSum, 3);
+  EXPECT_TRUE(env_.MayAllocate(platform::Allocation::AccountSum));
+  EXPECT_TRUE(env_.MayAllocate(platform::Allocation::AccountSum));
+  EXPECT_TRUE(env_.MayAllocate(platform::Allocation::SupportInf));
+  EXPECT_FALSE(env_.MayAllocate(platform::Allocation::AccountSum));
+  EXPECT_FALSE(env_.MayAllocate(platform::Allocation::AccountSum));
+  EXPECT_TRUE(env_.MayAllocate(platform::Allocation::SupportInf));
+  env_.FailAllocation(platform::Allocation::SupportInf);
+  EXPECT_FALSE(env_.MayAllocate(platform::Allocation::SupportInf));
 }
 
 TEST_F(FaultEnvTest, PassesEverythingElseThrough) {
@@ -88,37 +92,6 @@ TEST_F(FaultEnvTest, PassesEverythingElseThrough) {
 // WriteFileReplacing: the target is either the new content or as it was,
 // and no temporary file is left either way.
 class ReplacingTest : public FaultEnvTest {};
-
-TEST_F(ReplacingTest, WritesAndReplaces) {
-  EXPECT_TRUE(WriteFileReplacing(env_, "C:\\s.env", "first"));
-  EXPECT_EQ("first", ReadHostFile(tmp_ / "s.env"));
-  EXPECT_TRUE(WriteFileReplacing(env_, "C:\\s.env", "second"));
-  EXPECT_EQ("second", ReadHostFile(tmp_ / "s.env"));
-  EXPECT_EQ(std::vector<std::string>{"s.env"}, HostNames(tmp_.path()));
-}
-
-TEST_F(ReplacingTest, KeepsTheOldFileOnFailure) {
-  WriteHostFile(tmp_ / "s.env", "old");
-  {
-    FaultEnv env(host_);
-    env.FailWritesAfterBytes(3);
-    EXPECT_FALSE(WriteFileReplacing(env, "C:\\s.env", "new content"));
-  }
-  {
-    FaultEnv env(host_);
-    env.FailReplace();
-    EXPECT_FALSE(WriteFileReplacing(env, "C:\\s.env", "new content"));
-  }
-  {
-    FaultEnv env(host_);
-    env.FailOpenForWrite("s.env");  // the target's name stands for its replacing file
-    EXPECT_FALSE(WriteFileReplacing(env, "C:\\s.env", "new content"));
-  }
-  EXPECT_EQ("old", ReadHostFile(tmp_ / "s.env"));
-  EXPECT_EQ(std::vector<std::string>{"s.env"}, HostNames(tmp_.path()));
-  EXPECT_FALSE(WriteFileReplacing(host_, "C:\\missing\\s.env", "x"));
-  EXPECT_EQ(std::vector<std::string>{"s.env"}, HostNames(tmp_.path()));
-}
 
 TEST_F(ReplacingTest, TemporarySiblingIsInTheSameFolder) {
   std::string a = TemporarySibling(env_, "C:\\dir\\s.env");
@@ -143,9 +116,11 @@ TEST_F(ReplacingTest, ReadWholeFile) {
   std::string big(20000, 'x');
   big[12345] = '\0';
   WriteHostFile(tmp_ / "big", big);
-  EXPECT_EQ(big, ReadWholeFile(env_, "C:\\big"));
-  EXPECT_EQ(std::nullopt, ReadWholeFile(env_, "C:\\none"));
-  EXPECT_EQ(std::nullopt, ReadWholeFile(env_, "C:\\"));
+  EXPECT_EQ(big, ContentOf(env_, "C:\\big"));
+  std::string kept = "kept";
+  EXPECT_EQ("No such file or directory", ReadWholeFile(env_, "C:\\none", &kept).reason());
+  EXPECT_EQ("Is a directory", ReadWholeFile(env_, "C:\\", &kept).reason());
+  EXPECT_EQ("kept", kept);
 }
 
 }  // namespace

@@ -2,16 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "host/fault_env.h"
+#include "env_calls.h"
 
 namespace platform {
 namespace {
 
+using platform_test::ContentOf;
+using platform_test::Opens;
+
 TEST(MemEnv, FoldersFilesAndTheAccessTest) {
   MemEnv env;
   EXPECT_TRUE(env.CreateDirectory("C:\\out"));
-  EXPECT_FALSE(env.CreateDirectory("C:\\out"));
-  EXPECT_EQ("File exists", env.LastError().reason);
+  EXPECT_EQ("File exists", env.CreateDirectory("C:\\out").reason());
   EXPECT_FALSE(env.CreateDirectory("C:\\no\\deeper"));
   EXPECT_TRUE(env.SetCurrentDirectory("C:\\out"));
   EXPECT_TRUE(env.CreateDirectory("表\\"));
@@ -32,49 +34,18 @@ TEST(MemEnv, FoldersFilesAndTheAccessTest) {
       {"表\\ro.xml", 2, false},
       {"D:\\", 0, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.ok, env.Access(c.path, c.mode)) << c.path << c.mode;
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.ok, env.Access(c.path, c.mode).ok()) << c.path << c.mode;
+  }
 
-  EXPECT_FALSE(env.Open("表\\ro.xml", OpenMode::Write));
-  EXPECT_EQ("Permission denied", env.LastError().reason);
-  EXPECT_FALSE(env.Open("C:\\out", OpenMode::Read));
+  EXPECT_EQ("Permission denied", Opens(env, "表\\ro.xml", OpenMode::Write).reason());
+  EXPECT_FALSE(Opens(env, "C:\\out", OpenMode::Read));
   EXPECT_FALSE(env.RemoveDirectory("C:\\out"));  // not empty
   EXPECT_EQ(1u, env.GetStatus("a.xml")->size);
   EXPECT_TRUE(env.GetStatus("C:\\out\\表")->isDirectory);
-  EXPECT_EQ("a", ReadWholeFile(env, "C:\\out\\a.xml"));
+  EXPECT_EQ("a", ContentOf(env, "C:\\out\\a.xml"));
   EXPECT_EQ(DriveType::Fixed, env.GetDriveType("c:\\"));
   EXPECT_EQ(DriveType::NoRootDir, env.GetDriveType("D:\\"));
-}
-
-// Replacing through the generic path: the target is the old or the whole
-// new content, refusals come before anything is written, and no temporary
-// file stays.
-TEST(MemEnv, ReplacingLeavesOldOrNewAndNoTemporary) {
-  MemEnv env;
-  env.CreateDirectory("C:\\out");
-  env.CreateDirectory("C:\\out\\dir.xml");
-  env.PutFile("C:\\out\\a.xml", "old");
-  env.PutFile("C:\\out\\ro.xml", "ro", true);
-  const std::set<std::string> before = env.Entries();
-
-  EXPECT_FALSE(env.CreateReplacing("C:\\out\\dir.xml"));
-  EXPECT_FALSE(env.CreateReplacing("C:\\out\\ro.xml"));
-  EXPECT_FALSE(env.CreateReplacing("C:\\none\\a.xml"));
-  {
-    FaultEnv fault(env);
-    fault.FailWritesAfterBytes(2);
-    EXPECT_FALSE(WriteFileReplacing(fault, "C:\\out\\a.xml", "new"));
-  }
-  {
-    FaultEnv fault(env);
-    fault.FailReplace();
-    EXPECT_FALSE(WriteFileReplacing(fault, "C:\\out\\a.xml", "new"));
-  }
-  EXPECT_EQ(before, env.Entries());
-  EXPECT_EQ("old", env.FileContent("C:\\out\\a.xml"));
-
-  EXPECT_TRUE(WriteFileReplacing(env, "C:\\out\\a.xml", "new"));
-  EXPECT_EQ(before, env.Entries());
-  EXPECT_EQ("new", env.FileContent("C:\\out\\a.xml"));
 }
 
 }  // namespace

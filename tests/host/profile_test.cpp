@@ -23,7 +23,7 @@ class ProfileTest : public ::testing::Test {
   }
 
   TempDir tmp_;
-  HostEnv env_;
+  PosixEnv env_;
 };
 
 TEST_F(ProfileTest, MissingFileGivesTheDefault) {

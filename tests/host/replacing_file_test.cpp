@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "env_calls.h"
 #include "host/posix/posix_env.h"
 #include "temp_dir.h"
 
@@ -16,6 +17,8 @@ namespace platform {
 namespace {
 
 using platform_test::HostNames;
+using platform_test::Opens;
+using platform_test::OpensReplacing;
 using platform_test::ReadHostFile;
 using platform_test::TempDir;
 using platform_test::WriteHostFile;
@@ -32,12 +35,12 @@ class ReplacingFileTest : public ::testing::Test {
     return st.st_mode & 07777;
   }
 
-  bool Replace(const std::string& winPath, const std::string& content) {
+  Status Replace(const std::string& winPath, const std::string& content) {
     return WriteFileReplacing(env_, winPath, content);
   }
 
   TempDir tmp_;
-  HostEnv env_;
+  PosixEnv env_;
 };
 
 TEST_F(ReplacingFileTest, KeepsThePermissionBitsOfTheOldFile) {
@@ -88,33 +91,17 @@ TEST_F(ReplacingFileTest, RefusesAtOpenWhatCannotBeWritten) {
   };
   const std::vector<std::string> before = HostNames(tmp_.path());
   for (const auto& c : cases) {
-    env_.ClearError();
-    EXPECT_FALSE(env_.CreateReplacing(c.path)) << c.path;
-    EXPECT_EQ(c.reason, env_.LastError().reason) << c.path;
+    EXPECT_EQ(c.reason, OpensReplacing(env_, c.path).reason()) << c.path;
     EXPECT_EQ(before, HostNames(tmp_.path())) << c.path;
   }
   // A name longer than the host takes is refused before anything is written.
   const std::string longName = "C:\\" + std::string(300, 'n') + ".xml";
-  EXPECT_FALSE(env_.CreateReplacing(longName));
-  EXPECT_EQ("File name too long", env_.LastError().reason);
+  EXPECT_EQ("File name too long", OpensReplacing(env_, longName).reason());
   EXPECT_EQ("keep", ReadHostFile(tmp_ / "ro.xml"));
-  EXPECT_FALSE(env_.Open("C:\\ro.xml", OpenMode::Write));
-  EXPECT_FALSE(env_.Open("C:\\ro.xml", OpenMode::ReadWrite));
+  EXPECT_FALSE(Opens(env_, "C:\\ro.xml", OpenMode::Write));
   EXPECT_EQ("C:\\ro.xml (host " + tmp_ / "ro.xml" + "): Permission denied",
-            FailureText(env_, "", "C:\\ro.xml").substr(1));
-}
-
-TEST_F(ReplacingFileTest, WithoutCommitTheTargetStandsAndTheTemporaryGoes) {
-  WriteHostFile(tmp_ / "a.xml", "old");
-  {
-    auto file = env_.CreateReplacing("C:\\a.xml");
-    ASSERT_TRUE(file);
-    EXPECT_TRUE(file->Write("half", 4));
-    EXPECT_TRUE(file->Close());
-    EXPECT_EQ(2u, HostNames(tmp_.path()).size());  // the temporary, beside it
-  }
-  EXPECT_EQ(std::vector<std::string>{"a.xml"}, HostNames(tmp_.path()));
-  EXPECT_EQ("old", ReadHostFile(tmp_ / "a.xml"));
+            FailureText(env_, Opens(env_, "C:\\ro.xml", OpenMode::ReadWrite), "", "C:\\ro.xml")
+                .substr(1));
 }
 
 TEST_F(ReplacingFileTest, RemovesTemporariesOfDeadRunsOnly) {
@@ -150,24 +137,12 @@ TEST_F(ReplacingFileTest, EachFailingOperationLeavesOldOrNew) {
     WriteHostFile(tmp_ / "a.xml", "old");
     int seen = 0;
     env_.SetOperationHook([&](std::string_view, const std::string&) { return ++seen != n; });
-    env_.ClearError();
-    bool ok = Replace("C:\\a.xml", big);
+    Status replaced = Replace("C:\\a.xml", big);
     const std::string now = ReadHostFile(tmp_ / "a.xml");
-    EXPECT_FALSE(ok) << n;
-    EXPECT_EQ("Input/output error", env_.LastError().reason) << n;
+    EXPECT_EQ("Input/output error", replaced.reason()) << n;
     EXPECT_TRUE(now == "old" || now == big) << n;
     EXPECT_EQ(std::vector<std::string>{"a.xml"}, HostNames(tmp_.path())) << n;
   }
-}
-
-TEST_F(ReplacingFileTest, LockIsExclusiveAndItsWaitBounded) {
-  auto first = env_.LockFile("C:\\s.env", 1000);
-  ASSERT_TRUE(first);
-  EXPECT_FALSE(env_.LockFile("C:\\s.env", 30));
-  EXPECT_NE(std::string::npos, env_.LastError().reason.find("still locked by another run"));
-  first.reset();
-  EXPECT_TRUE(env_.LockFile("C:\\s.env", 30));
-  EXPECT_EQ(std::vector<std::string>{"s.env.lock"}, HostNames(tmp_.path()));
 }
 
 // The access test of a folder asks only that it exists; a file without any
@@ -186,7 +161,9 @@ TEST_F(ReplacingFileTest, AccessTest) {
       {"C:\\ro.txt", 0, true},  {"C:\\ro.txt", 4, true}, {"C:\\ro.txt", 2, false},
       {"C:\\ro.txt", 6, false}, {"C:\\none", 0, false},  {"C:\\", 6, true},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.ok, env_.Access(c.path, c.mode)) << c.path << c.mode;
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.ok, env_.Access(c.path, c.mode).ok()) << c.path << c.mode;
+  }
   ::chmod((tmp_ / "ro").c_str(), 0755);
 }
 

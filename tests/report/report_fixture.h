@@ -19,7 +19,6 @@
 #include "statements/progress_sink.h"
 #include "tests/support/fakes.h"
 #include "ui/frontend.h"
-#include "ui/host.h"
 
 namespace reptest {
 
@@ -42,21 +41,16 @@ class HostFolderTest : public ::testing::Test {
             ("stmtlink-rep-" + std::to_string(std::random_device{}()) + "-" + info->name());
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "prog");
-    env_ = std::make_unique<platform::HostEnv>(
+    env_ = std::make_unique<platform::PosixEnv>(
         platform::PathMapper({{'C', platform::DriveType::Fixed, root_.string()}}, {}),
         (root_ / "prog" / "stmtlink-birch").string(), root_.string());
     ASSERT_TRUE(env_->SetCurrentDirectory("C:\\"));
     fault_ = std::make_unique<platform::FaultEnv>(*env_);
     UseEnv(env_.get());
   }
-  void TearDown() override {
-    scoped_.reset();
-    std::filesystem::remove_all(root_);
-  }
-  void UseEnv(platform::Env* env) {
-    scoped_.reset();
-    scoped_ = std::make_unique<platform::ScopedHost>(platform::Host{env, nullptr, &ui_, nullptr});
-  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+  // The Env that objects built over current_ meet from now on.
+  void UseEnv(platform::Env* env) { current_.Use(*env); }
   // Host-side access for setting up and checking files (names are ASCII).
   std::filesystem::path HostPath(const std::string& name) const { return root_ / name; }
   void PutFile(const std::string& name, const std::string& bytes) const {
@@ -79,10 +73,12 @@ class HostFolderTest : public ::testing::Test {
   }
 
   std::filesystem::path root_;
-  std::unique_ptr<platform::HostEnv> env_;
+  std::unique_ptr<platform::PosixEnv> env_;
   std::unique_ptr<platform::FaultEnv> fault_;
   RecordingUi ui_;
-  std::unique_ptr<platform::ScopedHost> scoped_;
+  test_support::NullEnv nothing_;
+  // What the system's objects under test are built over.
+  test_support::SwitchEnv current_{nothing_};
 };
 
 }  // namespace reptest

@@ -17,11 +17,11 @@ class DialogRules : public ::testing::Test {
     host.journal.lines.clear();
   }
   UiHost host;
-  TestDlg dlg;
+  TestDlg dlg{host};
 };
 
 TEST_F(DialogRules, InitialFocusIsTheFirstEnabledTabStop) {
-  TestDlg d;
+  TestDlg d(host);
   d.EnableDlgItem(100, false);
   d.OnInitDialog();
   EXPECT_EQ(d.GetFocus(), 101);
@@ -178,7 +178,7 @@ TEST(DialogFocus, InitialFocusTabAndAcceleratorSelectTheEditsText) {
           {100, ControlKind::Edit, "", 0, 0, 10, 10, kChild | WS_TABSTOP | ES_NUMBER, 0},
           {101, ControlKind::Edit, "", 0, 0, 10, 10, kChild | WS_TABSTOP, 0},
       }};
-  Dialog d(t, 0);
+  Dialog d(t, 0, *host.ui, host.journal);
   d.AttachWindow(AllocateWindowHandle());
   d.SetDlgItemText(100, "12");
   d.SetDlgItemText(101, "abc");
@@ -226,7 +226,7 @@ TEST_F(DialogRules, OnlyADigitsOnlyEditRefusesCharacters) {
           {101, ControlKind::Edit, "", 0, 0, 10, 10, kChild | WS_TABSTOP, 0},
           {102, ControlKind::PushButton, "B", 0, 0, 10, 10, kChild | WS_TABSTOP, 0},
       }};
-  Dialog d(t, 0);
+  Dialog d(t, 0, *host.ui, host.journal);
   struct Case {
     int id;
     char32_t ch;
@@ -307,7 +307,7 @@ const DialogTemplate& ProgressTemplate() {
 
 TEST(ModelessDialog, CreateCaptionAndEndDialogHideIt) {
   UiHost host;
-  Dialog d(ProgressTemplate(), 0);
+  Dialog d(ProgressTemplate(), 0, *host.ui, host.journal);
   ASSERT_TRUE(d.Create(0));
   EXPECT_NE(d.GetSafeHwnd(), 0);
   EXPECT_FALSE(d.IsVisible());
@@ -335,7 +335,8 @@ TEST(ModelessDialog, CreateCaptionAndEndDialogHideIt) {
 }
 
 TEST(ProgressBar, StepsPastTheEndStartOverAndAreCounted) {
-  Dialog d(ProgressTemplate(), 0);
+  UiHost host;
+  Dialog d(ProgressTemplate(), 0, *host.ui, host.journal);
   d.SetRange(1017, 0, 5);
   d.SetStep(1017, 1);
   d.SetPos(1017, 0);

@@ -1,9 +1,11 @@
+#include "host/posix/posix_env.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
-#include "host/posix/posix_env.h"
+#include "env_calls.h"
 #include "temp_dir.h"
 
 namespace platform {
@@ -11,6 +13,7 @@ namespace {
 
 using platform_test::HostNames;
 using platform_test::kEmoji;
+using platform_test::Opens;
 using platform_test::ReadHostFile;
 using platform_test::TempDir;
 using platform_test::U8;
@@ -74,9 +77,9 @@ TEST(ShareMap, RefusesABadEntryByName) {
 
 // Three drives and a share in a temporary folder: C and D exist, R's root is
 // missing.
-class HostEnvTest : public ::testing::Test {
+class PosixEnvTest : public ::testing::Test {
  protected:
-  HostEnvTest()
+  PosixEnvTest()
       : c_(tmp_ / "c"),
         d_(tmp_ / "d"),
         share_(tmp_ / "share"),
@@ -94,10 +97,10 @@ class HostEnvTest : public ::testing::Test {
   TempDir tmp_;
   std::string c_, d_, share_;
   PathMapper mapper_;
-  HostEnv env_;
+  PosixEnv env_;
 };
 
-TEST_F(HostEnvTest, MapsWindowsPathsOntoTheHost) {
+TEST_F(PosixEnvTest, MapsWindowsPathsOntoTheHost) {
   const struct {
     std::string windows;
     std::optional<std::string> host;
@@ -127,7 +130,7 @@ TEST_F(HostEnvTest, MapsWindowsPathsOntoTheHost) {
   for (const auto& c : cases) EXPECT_EQ(c.host, env_.ToHost(c.windows)) << c.windows;
 }
 
-TEST_F(HostEnvTest, ReverseMappingPicksTheLongestRoot) {
+TEST_F(PosixEnvTest, ReverseMappingPicksTheLongestRoot) {
   PathMapper mapper({{'C', DriveType::Fixed, "/"}, {'D', DriveType::CdRom, d_}}, {});
   EXPECT_EQ("D:\\x\\表", mapper.ToWindows(d_ + U8(u8"/x/表")));
   EXPECT_EQ("D:\\", mapper.ToWindows(d_ + "/"));
@@ -146,7 +149,7 @@ TEST(PathMapperDefault, EveryHostPathIsOnC) {
   EXPECT_EQ("/tmp/x y/z.ini", mapper.ToHost("C:\\tmp\\x y\\z.ini", "C:\\"));
 }
 
-TEST_F(HostEnvTest, DriveTypes) {
+TEST_F(PosixEnvTest, DriveTypes) {
   const struct {
     const char* root;
     DriveType type;
@@ -165,7 +168,7 @@ TEST_F(HostEnvTest, DriveTypes) {
   for (const auto& c : cases) EXPECT_EQ(c.type, env_.GetDriveType(c.root)) << c.root;
 }
 
-TEST_F(HostEnvTest, FilesAndFolders) {
+TEST_F(PosixEnvTest, FilesAndFolders) {
   EXPECT_TRUE(env_.CreateDirectory("C:\\out"));
   EXPECT_FALSE(env_.CreateDirectory("C:\\out"));  // exists already
   EXPECT_FALSE(env_.CreateDirectory("C:\\no\\deeper"));
@@ -173,8 +176,8 @@ TEST_F(HostEnvTest, FilesAndFolders) {
   EXPECT_TRUE(env_.CreateDirectory("C:\\out\\表"));
   EXPECT_TRUE(std::filesystem::is_directory(c_ + U8(u8"/out/表")));
 
-  auto file = env_.Open("C:\\out\\表\\a.txt", OpenMode::Write);
-  ASSERT_TRUE(file);
+  std::unique_ptr<File> file;
+  ASSERT_TRUE(env_.Open("C:\\out\\表\\a.txt", OpenMode::Write, &file));
   EXPECT_TRUE(file->Write("hello", 5));
   EXPECT_TRUE(file->Close());
   EXPECT_TRUE(file->Close());
@@ -196,14 +199,14 @@ TEST_F(HostEnvTest, FilesAndFolders) {
 
   std::string got(16, '\0');
   std::size_t n = 0;
-  auto in = env_.Open("C:\\out\\表\\a.txt", OpenMode::Read);
-  ASSERT_TRUE(in);
+  std::unique_ptr<File> in;
+  ASSERT_TRUE(env_.Open("C:\\out\\表\\a.txt", OpenMode::Read, &in));
   EXPECT_TRUE(in->Read(got.data(), got.size(), &n));
   EXPECT_EQ("hello", got.substr(0, n));
-  EXPECT_FALSE(env_.Open("C:\\out", OpenMode::Read));  // a folder is no file
-  EXPECT_FALSE(env_.Open("C:\\out\\none", OpenMode::Read));
-  EXPECT_FALSE(env_.Open("C:\\out\\none", OpenMode::ReadWrite));
-  EXPECT_FALSE(env_.Open("Q:\\x", OpenMode::Write));
+  EXPECT_FALSE(Opens(env_, "C:\\out", OpenMode::Read));  // a folder is no file
+  EXPECT_FALSE(Opens(env_, "C:\\out\\none", OpenMode::Read));
+  EXPECT_FALSE(Opens(env_, "C:\\out\\none", OpenMode::ReadWrite));
+  EXPECT_FALSE(Opens(env_, "Q:\\x", OpenMode::Write));
 
   EXPECT_FALSE(env_.RemoveDirectory("C:\\out\\表"));  // not empty
   EXPECT_TRUE(env_.DeleteFile("C:\\out\\表\\a.txt"));
@@ -212,7 +215,7 @@ TEST_F(HostEnvTest, FilesAndFolders) {
   EXPECT_EQ(std::vector<std::string>{}, HostNames(c_ + "/out"));
 }
 
-TEST_F(HostEnvTest, ReplaceFileRenames) {
+TEST_F(PosixEnvTest, ReplaceFileRenames) {
   WriteHostFile(c_ + "/new", "new");
   WriteHostFile(c_ + "/old", "old");
   EXPECT_TRUE(env_.ReplaceFile("C:\\new", "C:\\old"));
@@ -221,7 +224,7 @@ TEST_F(HostEnvTest, ReplaceFileRenames) {
   EXPECT_FALSE(env_.ReplaceFile("C:\\new", "C:\\old"));
 }
 
-TEST_F(HostEnvTest, CurrentDirectoryIsHeldInWindowsForm) {
+TEST_F(PosixEnvTest, CurrentDirectoryIsHeldInWindowsForm) {
   EXPECT_EQ("C:\\work", env_.GetCurrentDirectory());
   std::filesystem::create_directories(c_ + "/work/sub");
   EXPECT_TRUE(env_.SetCurrentDirectory("sub\\"));
@@ -238,12 +241,12 @@ TEST_F(HostEnvTest, CurrentDirectoryIsHeldInWindowsForm) {
   EXPECT_EQ(share_ + "/x", env_.ToHost("\\x"));
 }
 
-TEST_F(HostEnvTest, ProgramAndTemporaryFolders) {
+TEST_F(PosixEnvTest, ProgramAndTemporaryFolders) {
   EXPECT_EQ("C:\\prog\\stmtlink-birch", env_.GetModuleFileName());
   EXPECT_EQ("C:\\tmp\\", env_.GetTempPath());
   EXPECT_EQ("D:\\x", env_.WindowsFormOf(d_ + "/x"));
 
-  HostEnv outside(mapper_, "/usr/bin/prog", "/var/tmp");
+  PosixEnv outside(mapper_, "/usr/bin/prog", "/var/tmp");
   EXPECT_EQ("", outside.GetModuleFileName());
   EXPECT_EQ("", outside.GetTempPath());
 }
