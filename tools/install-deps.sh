@@ -5,6 +5,10 @@ packages=(g++ cmake ninja-build libsqlite3-dev libgtest-dev python3)
 # The windows: the toolkit, the dialogs' Japanese Gothic font, and a virtual
 # display for their tests.
 packages+=(libwxgtk3.2-dev fonts-ipafont-gothic fontconfig xvfb xauth)
+# Their keyboard tests and the README's pictures: keys sent with xdotool, a
+# small window manager for title bars and focus, ImageMagick's import, and
+# the Japanese locale the system dialogs are checked in.
+packages+=(xdotool openbox imagemagick x11-utils locales)
 # The document viewer reads with libxml2; its page is checked in chromium; its
 # PDF is drawn with cairo and pango and checked with poppler's tools.
 packages+=(libxml2-dev chromium pkg-config libcairo2-dev libpango1.0-dev poppler-utils)
@@ -23,4 +27,11 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -eq 0 ] || sudo=sudo
   $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+# The Japanese locale, generated from the locales package's sources when the
+# system has not got it yet.
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8'; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
 fi
