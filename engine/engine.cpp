@@ -427,20 +427,18 @@ int ClSaveKessansho::AttachOptLink(ClOptLink* link) {
 int ClSaveKessansho::GetDataType02(int kind, char** buffer, long* length) {
   if (buffer) *buffer = nullptr;
   if (length) *length = 0;
-  const engine::detail::Saved s = engine::detail::ReadSaved(dataId_, kind);
+  engine::detail::Saved s = engine::detail::ReadSaved(dataId_, kind);
   if (!s.found) return 1;
   // A row without content still hands out an empty text on success.
   if (s.content || s.result == 0) {
-    const std::string& text = s.content ? *s.content : std::string();
-    char* p = static_cast<char*>(std::malloc(text.size() + 1));
-    if (!p) return 1;
-    std::memcpy(p, text.c_str(), text.size() + 1);
-    if (buffer) {
-      *buffer = p;
-    } else {
-      std::free(p);
+    if (!s.content && !s.outOfMemory) {
+      s.content.reset(static_cast<char*>(std::malloc(1)));
+      if (s.content) *s.content = '\0';
     }
-    if (length) *length = static_cast<long>(text.size());
+    if (!s.content) return 1;
+    // The text read is handed out as it is: a long one is never copied.
+    if (buffer) *buffer = s.content.release();
+    if (length) *length = static_cast<long>(s.size);
   }
   return s.result;
 }

@@ -9,6 +9,7 @@ import sqlite3
 import stat
 import subprocess
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -229,6 +230,122 @@ class World:
         result = Result(proc, self.journal_path)
         self.last_events, self.seen_events = result.events, 0
         return result
+
+
+    def start(self, edition="birch", env=None):
+        """Starts a program that a person drives through its windows (no
+        answer script); returns the running program."""
+        if self.journal_path.exists():
+            self.journal_path.unlink()
+        e = self.program_env("gui")
+        e["STMTLINK_JOURNAL"] = str(self.journal_path)
+        e["STMTLINK_WINDOWS"] = str(self.windows)
+        for k in ("DISPLAY", "XAUTHORITY"):
+            if k in os.environ:
+                e[k] = os.environ[k]
+        e.update(self.env_extra)
+        if env:
+            e.update(env)
+        stderr = open(self.root / "stderr.txt", "wb")
+        proc = subprocess.Popen([str(BIN / f"stmtlink-{edition}")], env=e,
+                                stderr=stderr, stdin=subprocess.DEVNULL)
+        stderr.close()
+        return Running(proc, self)
+
+
+def poll(condition, what, timeout=60):
+    """The first true value of condition(), asked every 20 ms; fails after
+    `timeout` seconds naming what was awaited."""
+    end = time.monotonic() + timeout
+    while True:
+        got = condition()
+        if got:
+            return got
+        if time.monotonic() > end:
+            raise AssertionError("waited %d s for %s" % (timeout, what))
+        time.sleep(0.02)
+
+
+class Running:
+    """A program being driven with real key events on the display."""
+
+    def __init__(self, proc, world):
+        self.proc = proc
+        self.world = world
+
+    def events(self):
+        try:
+            text = self.world.journal_path.read_text("utf-8")
+        except FileNotFoundError:
+            return []
+        # The last line may still be being written.
+        return [json.loads(l) for l in text.splitlines() if l.endswith("}")]
+
+    def waits(self, dialog=130):
+        return [e for e in self.events() if e["ev"] == "dialog-wait" and e["id"] == dialog]
+
+    def await_wait(self, what, test, dialog=130):
+        """The latest wait of the dialog for the user once `test` holds for it."""
+        def latest():
+            w = self.waits(dialog)
+            return w[-1] if w and test(w[-1]) else None
+        return poll(latest, what)
+
+    def stderr(self):
+        return (self.world.root / "stderr.txt").read_bytes().decode("utf-8", "replace")
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.wait(timeout=60)
+
+
+class Screen:
+    """The virtual display as a person meets it: a small window manager
+    (started when none runs) gives the windows their frames and the keyboard
+    focus, and xdotool types real keys into whatever has the focus."""
+
+    def __init__(self):
+        self.wm = None
+        if not self._wm_running():
+            self.wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            poll(self._wm_running, "the window manager")
+
+    @staticmethod
+    def _wm_running():
+        r = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
+                           text=True)
+        return "window id #" in r.stdout
+
+    def close(self):
+        if self.wm:
+            self.wm.terminate()
+            self.wm.wait(timeout=30)
+
+    @staticmethod
+    def xdotool(*args):
+        return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout.strip()
+
+    def window(self, name, other_than=()):
+        """The id of the shown window of the program named `name`, once
+        there is one (other than the given ones)."""
+        def find():
+            for wid in self.xdotool("search", "--onlyvisible", "--classname", "stmtlink").split():
+                if wid not in other_than and self.xdotool("getwindowname", wid) == name:
+                    return wid
+            return None
+        return poll(find, "the window " + name)
+
+    def focused(self, wid):
+        """Waits until the window holds the keyboard focus."""
+        poll(lambda: self.xdotool("getwindowfocus") == wid, "the focus on window " + wid)
+
+    def keys(self, *keys):
+        subprocess.run(["xdotool", "key", "--delay", "40", *keys], check=True)
+
+    def type(self, text):
+        subprocess.run(["xdotool", "type", "--delay", "40", text], check=True)
 
 
 class Result:
