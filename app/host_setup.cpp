@@ -68,12 +68,11 @@ bool AllDigits(const std::string& text) {
 // "op=17" (the 17th host operation fails), "count" (the number of host
 // operations on stderr at exit), "pause=17" (the run stands still before
 // its 17th host operation, to be killed there), "pause-before-rename".
-bool HostSetup::ApplyFaults(const std::string& faults, platform::SystemEnv& host,
-                            std::string* error) {
-  hostEnv = std::move(env);
+bool HostSetup::ApplyFaults(const std::string& faults, std::string* error) {
+  platform::SystemEnv& host = *systemEnv_;
   unsigned long failOp = 0, pauseOp = 0;
   bool count = false, pause = false;
-  auto fault = std::make_unique<platform::FaultEnv>(*hostEnv);
+  auto fault = std::make_unique<platform::FaultEnv>(host);
   std::size_t start = 0;
   while (start <= faults.size()) {
     std::size_t end = faults.find(';', start);
@@ -145,8 +144,16 @@ bool HostSetup::ApplyFaults(const std::string& faults, platform::SystemEnv& host
       return false;
     });
   }
-  env = std::move(fault);
+  faultEnv_ = std::move(fault);
   return true;
+}
+
+HostSetup::HostSetup() = default;
+HostSetup::~HostSetup() = default;
+
+platform::Env& HostSetup::RunEnv() const {
+  if (faultEnv_) return *faultEnv_;
+  return *systemEnv_;
 }
 
 #ifdef _WIN32
@@ -185,8 +192,7 @@ bool HostSetup::MakeEnv(const char*, std::string* error) {
   engineDbPath = Getenv("STMTLINK_ENGINE_DB");
   if (engineDbPath.empty())
     engineDbPath = exeDir_ + (platform::EndsInBackslash(programDir) ? "" : "\\") + "ledgora.db";
-  host_ = winEnv.get();
-  env = std::move(winEnv);
+  systemEnv_ = std::move(winEnv);
   return true;
 }
 #else
@@ -235,8 +241,7 @@ bool HostSetup::MakeEnv(const char* argv0, std::string* error) {
     return false;
   }
   exeDir_ = exeDir;
-  host_ = hostEnv.get();
-  env = std::move(hostEnv);
+  systemEnv_ = std::move(hostEnv);
   return true;
 }
 #endif
@@ -250,7 +255,7 @@ bool HostSetup::Init(int argc, char** argv, std::string* error) {
 
   if (!MakeEnv(argc > 0 ? argv[0] : nullptr, error)) return false;
   std::string faults = Getenv("STMTLINK_FAULTS");
-  if (!faults.empty() && !ApplyFaults(faults, *host_, error)) return false;
+  if (!faults.empty() && !ApplyFaults(faults, error)) return false;
 
 #ifdef _WIN32
   windows = std::make_unique<platform::Win32WindowSystem>(*journal);
@@ -316,7 +321,9 @@ bool HostSetup::StartFrontEnd(std::string* error) {
   return true;
 }
 
-platform::Host HostSetup::AsHost() const { return platform::Host{*env, *windows, *ui, *journal}; }
+platform::Host HostSetup::AsHost() const {
+  return platform::Host{RunEnv(), *windows, *ui, *journal};
+}
 
 bool HostSetup::FrontEndStuck() const { return script && script->Stuck(); }
 
@@ -342,7 +349,7 @@ std::unique_ptr<platform::FrontEnd> HostSetup::LoadWindows(const std::string& ex
   args.journal = journal.get();
   args.script = scripted ? script.get() : nullptr;
   args.echo = stderr;
-  platform::PosixEnv* mapped = host_;
+  platform::PosixEnv* mapped = systemEnv_.get();
   args.toHost = [mapped](const std::string& windowsPath) { return mapped->ToHost(windowsPath); };
   args.toWindows = [mapped](const std::string& hostPath) {
     return mapped->WindowsFormOf(hostPath);

@@ -16,12 +16,16 @@ using SystemEnv = Win32Env;
 class PosixEnv;
 using SystemEnv = PosixEnv;
 #endif
+class FaultEnv;
 }  // namespace platform
 
 struct HostSetup {
+  HostSetup();
+  ~HostSetup();
+  HostSetup(const HostSetup&) = delete;
+  HostSetup& operator=(const HostSetup&) = delete;
+
   std::unique_ptr<platform::Journal> journal;
-  std::unique_ptr<platform::Env> hostEnv;  // under a fault wrapper, when one is set
-  std::unique_ptr<platform::Env> env;
   std::unique_ptr<platform::WindowSystem> windows;
   // The answer script's rules (with no lines when no script is given); the
   // front end takes its actions from it.
@@ -47,7 +51,10 @@ struct HostSetup {
  private:
   // The system's Env from the environment; sets engineDbPath and exeDir_.
   bool MakeEnv(const char* argv0, std::string* error);
-  bool ApplyFaults(const std::string& faults, platform::SystemEnv& host, std::string* error);
+  bool ApplyFaults(const std::string& faults, std::string* error);
+  // The Env the run works with: the system's, or the fault wrapper around it
+  // when STMTLINK_FAULTS names faults.
+  platform::Env& RunEnv() const;
   std::string uiMode_;  // script, gui or auto
   std::string exeDir_;
   bool scripted_ = false;
@@ -55,5 +62,6 @@ struct HostSetup {
   // message otherwise.
   std::unique_ptr<platform::FrontEnd> LoadWindows(const std::string& exeDir, bool scripted,
                                                   std::string* error);
-  platform::SystemEnv* host_ = nullptr;
+  std::unique_ptr<platform::SystemEnv> systemEnv_;
+  std::unique_ptr<platform::FaultEnv> faultEnv_;
 };
