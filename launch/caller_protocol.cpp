@@ -1,8 +1,8 @@
 #include "launch/caller_protocol.h"
 
 #include <charconv>
-#include <csignal>
-#include <cstring>
+
+#include "launch/program_run.h"
 
 namespace launch {
 
@@ -15,11 +15,6 @@ bool ReadNumber(std::string_view& rest, std::int64_t* value) {
   if (ec != std::errc() || end == rest.data()) return false;
   rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
   return true;
-}
-
-std::string SignalName(int sig) {
-  const char* name = sigabbrev_np(sig);
-  return name ? "SIG" + std::string(name) : "signal " + std::to_string(sig);
 }
 
 }  // namespace
@@ -89,9 +84,7 @@ Verdict Judge(const std::vector<CallerEvent>& events, std::uint32_t message, std
                       "the caller's window was never touched";
     return v;
   }
-  if (end.signaled)
-    fail(kKilled, "the program was killed by " + SignalName(end.signal) + " (" +
-                      strsignal(end.signal) + ")");
+  if (end.signaled) fail(kKilled, "the program was killed by " + SignalText(end.signal));
 
   enum { Initial, Disabled, Reenabled } state = Initial;
   const CallerEvent* post = nullptr;

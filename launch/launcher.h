@@ -3,6 +3,7 @@
 #pragma once
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,13 +15,16 @@ namespace launch {
 struct LaunchRequest {
   std::string program;                                   // host path of the program
   std::vector<std::pair<std::string, std::string>> env;  // set for the program only
-  std::int64_t handle = 0;                               // the caller window's handle
+  std::int64_t handle = 0;  // the caller window's handle where the system lets it be chosen
   std::uint32_t message = 0;
   std::int64_t wparam = 0;  // as written on the command line
   std::string outputPath;   // UTF-8 Windows path, empty for none
   std::string journalPath;  // empty: a journal of the launcher's own
   std::string logPath;      // the program's stdout and stderr; empty: the launcher's
   bool report = false;      // print each call as it arrives
+  // Called with the caller's command line and the window's handle just
+  // before the program starts.
+  std::function<void(const std::string& commandLine, std::int64_t handle)> onStart;
 };
 
 struct MessageBox {
@@ -32,6 +36,7 @@ struct MessageBox {
 struct LaunchOutcome {
   std::string error;  // the launcher could not run the program; nothing else is set
   std::string commandLine;
+  std::int64_t handle = 0;  // the caller window's handle on the command line
   std::vector<CallerEvent> events;
   ProcessEnd end;
   Verdict verdict;

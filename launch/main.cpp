@@ -2,9 +2,7 @@
 // opens a caller window, starts the edition with the caller's command line,
 // reports what the window saw and checks the caller protocol; with --each it
 // runs the edition once per data set of the engine database.
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,10 +15,10 @@
 #include <vector>
 
 #include "host/cp932.h"
-#include "host/posix/drive_map.h"
 #include "launch/engine_store.h"
 #include "launch/file_names.h"
 #include "launch/launcher.h"
+#include "launch/program_run.h"
 #include "launch/report_table.h"
 
 namespace fs = std::filesystem;
@@ -48,7 +46,7 @@ const char kHelp[] =
     "      --ui MODE        script, gui or auto (STMTLINK_UI)\n"
     "      --journal FILE   append the run's journal to FILE (STMTLINK_JOURNAL)\n"
     "      --handle N       the caller window's handle (default: the launcher's\n"
-    "                       process ID)\n"
+    "                       process ID; on Windows the window's own, not chosen)\n"
     "      --message N      the message number posted at the end (default 1025)\n"
     "      --wparam N       the wParam posted at the end (default 3)\n"
     "      --each FOLDER    run once per data set of the database, selecting each in\n"
@@ -82,7 +80,7 @@ struct Options {
   std::string ui;
   std::string journal;
   std::string each;
-  std::int64_t handle = static_cast<std::int64_t>(::getpid());
+  std::int64_t handle = DefaultHandle();
   std::uint32_t message = 1025;
   std::int64_t wparam = 3;
 };
@@ -155,6 +153,8 @@ Options Parse(int argc, char** argv) {
     } else if (a == "--handle") {
       // A handle is the caller's long; 0 would be no window at all.
       o.handle = Number(a, next(), 1, 2147483647);
+      if (!HandleCanBeChosen())
+        UsageError("--handle: the caller window is a real window; its handle is the system's");
     } else if (a == "--message") {
       // The program reads the number as a 32-bit long: a larger one could not
       // come back as it was sent.
@@ -177,29 +177,19 @@ std::string Getenv(const char* name) {
   return v ? v : "";
 }
 
-std::string SelfFolder() {
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string(".") : self.parent_path().string();
-}
-
-bool IsExecutable(const fs::path& p) {
-  return ::access(p.c_str(), X_OK) == 0 && fs::is_regular_file(p);
-}
-
 // The edition's program: beside the launcher (the build folder), in the
 // installed program folders, or on the PATH.
 std::string FindEdition(const std::string& edition) {
-  const std::string name = "stmtlink-" + edition;
+  const std::string name = "stmtlink-" + edition + kProgramSuffix;
   const fs::path self = SelfFolder();
   for (const fs::path& p : {self / name, self / ".." / "lib" / "stmtlink" / edition / name})
-    if (IsExecutable(p)) return p.lexically_normal().string();
+    if (IsProgram(p.string())) return p.lexically_normal().string();
   std::string path = Getenv("PATH");
   for (std::size_t start = 0; start <= path.size();) {
-    std::size_t end = path.find(':', start);
+    std::size_t end = path.find(kPathListSeparator, start);
     if (end == std::string::npos) end = path.size();
     fs::path p = fs::path(path.substr(start, end - start)) / name;
-    if (end > start && IsExecutable(p)) return p.string();
+    if (end > start && IsProgram(p.string())) return p.string();
     start = end + 1;
   }
   SetupError("cannot find the program " + name + " (give it with --program)");
@@ -227,21 +217,9 @@ bool IsWindowsPath(const std::string& p) {
 // A host path in the Windows form the edition will see (UTF-8).
 std::string WindowsFormOf(const std::string& hostPath, const std::string& drivesText) {
   std::string error;
-  auto drives = platform::ParseDriveMap(drivesText.empty() ? "C=fixed:/" : drivesText, &error);
-  if (!drives) UsageError("drive map: " + error);
-  std::vector<platform::ShareMapping> shares;
-  if (std::string s = Getenv("STMTLINK_SHARES"); !s.empty()) {
-    auto parsed = platform::ParseShareMap(s, &error);
-    if (!parsed) UsageError("STMTLINK_SHARES: " + error);
-    shares = *parsed;
-  }
-  platform::PathMapper mapper(*drives, shares);
-  std::string absolute = fs::absolute(hostPath).lexically_normal().string();
-  auto windows = mapper.ToWindows(absolute);
-  if (!windows)
-    UsageError("the host path " + absolute +
-               " lies on no drive of the drive map, or has a name Windows refuses");
-  return platform::Cp932ToUtf8(*windows);
+  std::string windows = launch::WindowsFormOf(hostPath, drivesText, &error);
+  if (windows.empty()) UsageError(error);
+  return windows;
 }
 
 std::vector<std::pair<std::string, std::string>> ProgramEnv(const Options& o,
@@ -306,10 +284,15 @@ int RunOne(const Options& o, const std::string& program) {
   r.wparam = o.wparam;
   r.journalPath = JournalPath(o);
   r.report = true;
+  r.onStart = [&](const std::string& commandLine, std::int64_t handle) {
+    std::printf("%s %s\n", program.c_str(), commandLine.c_str());
+    std::printf("caller window %lld:\n", static_cast<long long>(handle));
+    std::fflush(stdout);
+  };
   if (!o.output.empty())
     r.outputPath =
         IsWindowsPath(o.output)
-            ? o.output
+            ? ArgumentText(o.output)
             : WindowsFormOf(o.output, o.drives.empty() ? Getenv("STMTLINK_DRIVES") : o.drives);
 
   std::unique_ptr<EngineStore> store;
@@ -337,10 +320,6 @@ int RunOne(const Options& o, const std::string& program) {
     }
   }
 
-  std::printf("%s %s\n", program.c_str(),
-              CallerCommandLine(o.handle, o.message, o.wparam, r.outputPath).c_str());
-  std::printf("caller window %lld:\n", static_cast<long long>(o.handle));
-  std::fflush(stdout);
   LaunchOutcome out = Launch(r);
   if (guard && !guard->Restore()) return kSetupFailed;
   if (!out.error.empty()) SetupError(out.error);
@@ -491,6 +470,6 @@ int RunEach(const Options& o, const std::string& program) {
 int main(int argc, char** argv) {
   Options o = Parse(argc, argv);
   const std::string program = o.program.empty() ? FindEdition(o.edition) : o.program;
-  if (::access(program.c_str(), X_OK) != 0) SetupError("cannot run " + program);
+  if (!IsProgram(program)) SetupError("cannot run " + program);
   return o.each.empty() ? RunOne(o, program) : RunEach(o, program);
 }
