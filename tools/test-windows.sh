@@ -12,12 +12,10 @@ export STMTLINK_WINEPREFIX
 STMTLINK_WINEPREFIX=$(cd "$build" && pwd)/wine
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 linux=${STMTLINK_LINUX_BUILD:-build}
-# Every end-to-end module but the launcher's (a Linux program; the Windows
-# launcher is yet to come).
+# Every end-to-end module, the launcher's with its real caller window too.
 e2e_modules() {
   for f in tests/e2e/test_*.py; do
-    f=$(basename "$f" .py)
-    [ "$f" = test_launch ] || echo "$f"
+    basename "$f" .py
   done
 }
 if [ -x "$linux/tools/make_engine_db" ]; then

@@ -12,31 +12,45 @@ import unittest
 from pathlib import Path
 
 import company_a
-from harness import BIN, WorldTest
+from harness import BIN, ROOT, WINE, WorldTest, linux_only
 
 HANDLE = 4242
 FAKE = Path(__file__).resolve().parent / "fake_edition.py"
 
 
 def launch(w, *args, env=None):
-    """Runs ledgora-launch in the world; the launcher opens its own window."""
+    """Runs ledgora-launch in the world; the launcher opens its own window.
+    Under Wine the window is a real one and its handle the system's."""
     e = w.program_env()
     e.update(env or {})
-    proc = subprocess.run([str(BIN / "ledgora-launch"), "--handle", str(HANDLE), *args], env=e,
-                          capture_output=True, timeout=300, cwd=w.root)
-    proc.out = proc.stdout.decode("utf-8")
+    if WINE:
+        command, e = w.wine_command("birch", args, e)
+        command[1] = str(BIN / "ledgora-launch.exe")
+    else:
+        command = [str(BIN / "ledgora-launch"), "--handle", str(HANDLE), *args]
+    proc = subprocess.run(command, env=e, capture_output=True, timeout=300, cwd=w.root)
+    proc.out = proc.stdout.decode("utf-8").replace("\r\n", "\n")
     proc.err = proc.stderr.decode("utf-8")
+    if WINE:
+        found = re.search(r"^caller window (\d+):$", proc.out, re.M)
+        proc.handle = int(found.group(1)) if found else None
+    else:
+        proc.handle = HANDLE
     return proc
 
 
 def seen(proc):
     """The lines between the caller window's heading and the verdict."""
     lines = proc.out.splitlines()
-    start = lines.index(f"caller window {HANDLE}:") + 1
+    start = lines.index(f"caller window {proc.handle}:") + 1
     return [line.strip() for line in lines[start:] if line.startswith("  ")]
 
 
-KEPT = ["disabled", "brought to the front", "re-enabled", None, "enabled"]
+# A real window hears of an enable only when its state changes: the program's
+# last enable, of a window already enabled, reaches no window under Wine.
+KEPT = ["disabled", "brought to the front", "re-enabled", None] + ([] if WINE else ["enabled"])
+# The edition's program as the launcher names it on its first line.
+SUFFIX = ".exe" if WINE else ""
 
 
 def kept(post):
@@ -55,8 +69,9 @@ class OneRun(WorldTest):
                 p = launch(self.w, "-e", edition, "-o", f"C:\\out\\{edition}.xml", "--journal",
                            str(self.w.journal_path))
                 self.assertEqual(p.returncode, 0, p.out + p.err)
-                self.assertIn(f"stmtlink-{edition} {HANDLE},1025,3,C:\\out\\{edition}.xml\n",
-                              p.out)
+                self.assertIn(
+                    f"stmtlink-{edition}{SUFFIX} {p.handle},1025,3,C:\\out\\{edition}.xml\n",
+                    p.out)
                 self.assertEqual(seen(p), kept("posted message 1025, wParam 3, RunResult 0 "
                                                "(the document was written)"))
                 self.assertTrue(p.out.endswith(
@@ -70,7 +85,7 @@ class OneRun(WorldTest):
         p = launch(self.w, "-o", str(self.w.out / "doc.xml"), "--message", "2147483647",
                    "--wparam", "65535")
         self.assertEqual(p.returncode, 0, p.out + p.err)
-        self.assertIn(f"{HANDLE},2147483647,65535,C:\\out\\doc.xml\n", p.out)
+        self.assertIn(f"{p.handle},2147483647,65535,C:\\out\\doc.xml\n", p.out)
         self.assertEqual(seen(p)[3], "posted message 2147483647, wParam -1, RunResult 0 "
                                      "(the document was written)")
         self.assertEqual((self.w.out / "doc.xml").read_bytes(),
@@ -120,6 +135,7 @@ class OneRun(WorldTest):
 
 
 class BrokenCaller(WorldTest):
+    @linux_only("the broken callers are a Python program that calls the socket window")
     def test_each_broken_rule_has_its_status(self):
         self.w.make_db(company_a.sql())
         cases = [
@@ -137,14 +153,18 @@ class BrokenCaller(WorldTest):
                 self.assertIn(f"ledgora-launch: protocol broken: {rule}", p.err)
 
     def test_wrong_options(self):
-        for args, status, text in [
+        cases = [
             (["--edition", "oak"], 64, 'unknown edition "oak"'),
             (["--wparam", "x"], 64, "--wparam needs a whole number"),
             # The program reads the message number as a 32-bit long.
             (["--message", "2147483648"], 64, "--message needs a whole number from 0 to 2147483647"),
             (["--each", "d", "-o", "x.xml"], 64, "leave out --output"),
             (["--program", "/nonexistent"], 70, "cannot run /nonexistent"),
-        ]:
+        ]
+        if WINE:
+            # A real window's handle is the system's to give.
+            cases.append((["--handle", "5"], 64, "its handle is the system's"))
+        for args, status, text in cases:
             with self.subTest(args=args):
                 p = launch(self.w, *args)
                 self.assertEqual(p.returncode, status, p.err)
@@ -162,11 +182,15 @@ class HelpAndVersion(unittest.TestCase):
             with self.subTest(program=program):
                 # An engine database that is not there: nothing may be opened.
                 env = {"PATH": "/usr/bin:/bin", "STMTLINK_ENGINE_DB": "/nonexistent/x.db"}
-                h = subprocess.run([str(BIN / program), "--help"], env=env, capture_output=True)
+                command = [str(BIN / program)]
+                if WINE:
+                    command = [str(ROOT / "tools" / "wine-run.sh"), str(BIN / f"{program}.exe")]
+                    env.update(HOME=os.environ["HOME"],
+                               STMTLINK_WINEPREFIX=os.environ["STMTLINK_WINEPREFIX"])
+                h = subprocess.run([*command, "--help"], env=env, capture_output=True)
                 self.assertEqual((h.returncode, h.stderr), (0, b""))
                 self.assertEqual(h.stdout.decode().splitlines()[0], usage)
-                v = subprocess.run([str(BIN / program), "--version"], env=env,
-                                   capture_output=True)
+                v = subprocess.run([*command, "--version"], env=env, capture_output=True)
                 self.assertEqual((v.returncode, v.stderr), (0, b""))
                 self.assertTrue(v.stdout.decode().startswith(f"{program} (stmtlink) "))
 
@@ -210,27 +234,30 @@ class EveryCompany(WorldTest):
         head = lines.index("") + 1
         table = [re.split(r"  +", line) for line in lines[head:head + 6]]
         period = "2024/04/01-2025/03/31"
+        # The launcher names each document in its system's own form.
+        shown = self.w.windows_path if WINE else str
         rows = [
             ["#", "data ID", "company", "fiscal period", "result", "document", "warnings shown"],
-            ["1", "A0001", "ABC株式会社", period, "written", str(docs / "A0001.xml"),
+            ["1", "A0001", "ABC株式会社", period, "written", shown(docs / "A0001.xml"),
              "unclassified account 123"],
             ["2", "B0002", "B商事", period, "stopped", "-", "-"],
             # The aggregation fails before the writing that would warn.
             ["3", "C0003", "C工業", period, "failed", "-", "-"],
-            ["4", "X:05", "XYZ商事", period, "written", str(docs / "X_05.xml"),
+            ["4", "X:05", "XYZ商事", period, "written", shown(docs / "X_05.xml"),
              "unclassified account 123"],
         ]
         # Under the heading, a rule as wide as each column on a terminal.
         rule = ["-" * max(width(row[c]) for row in rows) for c in range(7)]
         self.assertEqual(table, rows[:1] + [rule] + rows[1:])
         self.assertIn("B0002: 選択された会計データは会社法(H18.5施行)に対応していないため、 (see "
-                      f"{docs / 'B0002.log'})", p.out)
+                      f"{shown(docs / 'B0002.log')})", p.out)
         self.assertIn("C0003: 勘定科目の集計に失敗しました。", p.out)
         self.assertTrue(p.out.endswith("\n2 of 4 documents written\n"))
         con = sqlite3.connect(self.w.db_path)
         self.assertEqual(con.execute("SELECT * FROM users").fetchall(), [("u1", 0, 1)])
         con.close()
 
+    @linux_only("a signal to the launcher, and a Python program as the edition")
     def test_a_stopped_launcher_puts_the_selection_back(self):
         self.w.make_db(company_a.sql() + second_company("B0002", 2, "B商事") +
                        "UPDATE users SET selected_second = 2;")

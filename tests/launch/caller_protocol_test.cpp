@@ -36,7 +36,7 @@ struct Case {
 
 TEST(Judge, ProtocolKeptOrTheFirstBrokenRule) {
   const ProcessEnd exit0{false, 0, 0}, exit1{false, 0, 1}, exit2{false, 0, 2}, exit3{false, 0, 3},
-      killed{true, SIGKILL, 0};
+      killed{true, SIGTERM, 0};
   const Case cases[] = {
       {"written", {"enable 0", "foreground", "enable 1", "post 1025 3 0", "enable 1"}, exit0, 0, 0},
       {"cancelled",
@@ -115,6 +115,8 @@ TEST(Judge, ComparesTheWParamAsStoredAndTheMessageAsUnsigned) {
   EXPECT_EQ(v.status, 0) << v.summary;
 }
 
+// No signal ends a process on Windows: the program's end is its exit code.
+#ifndef _WIN32
 TEST(Judge, NamesTheSignal) {
   Verdict v = Judge(Events({"enable 0"}), 1025, 3, ProcessEnd{true, SIGSEGV, 0});
   ASSERT_FALSE(v.broken.empty());
@@ -122,6 +124,7 @@ TEST(Judge, NamesTheSignal) {
   // The window left disabled and the missing post are reported as well.
   EXPECT_EQ(v.broken.size(), 3u);
 }
+#endif
 
 }  // namespace
 }  // namespace launch
