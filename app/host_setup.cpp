@@ -12,6 +12,7 @@
 #include "host/fault_env.h"
 #include "host/posix/posix_env.h"
 #include "host/posix/socket_windows.h"
+#include "res/edition.h"
 #include "ui/gui_module.h"
 #include "ui/script_frontend.h"
 
@@ -44,11 +45,6 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 namespace {
-
-// The objects the system asks MayAllocate about; a fault for any other name
-// would never fire, so it is refused.
-constexpr const char* kAllocationNames[] = {"AccountCopy",  "AccountSum",      "ClLdgPeriod",
-                                            "ClRuleKamoku", "ClSaveKessansho", "SupportInf"};
 
 // Host operations seen so far, for op=N and count.
 unsigned long gOperations = 0;
@@ -115,13 +111,13 @@ bool HostSetup::ApplyFaults(const std::string& faults, platform::PosixEnv& host,
         nth = std::stoi(n);
       }
       std::string what = value.substr(0, at);
-      bool known = false;
-      for (const char* n : kAllocationNames) known = known || what == n;
-      if (!known) {
+      // A fault for a name the system never asks about would never fire.
+      std::optional<platform::Allocation> allocation = platform::AllocationNamed(what);
+      if (!allocation) {
         *error = "STMTLINK_FAULTS: no allocation is named \"" + what + "\"";
         return false;
       }
-      fault->FailAllocation(what, nth);
+      fault->FailAllocation(*allocation, nth);
     } else {
       *error = "STMTLINK_FAULTS: unknown fault \"" + item + "\"";
       return false;
@@ -152,8 +148,9 @@ bool HostSetup::ApplyFaults(const std::string& faults, platform::PosixEnv& host,
 
 bool HostSetup::Init(int argc, char** argv, std::string* error) {
   std::string journalPath = Getenv("STMTLINK_JOURNAL");
-  journal = journalPath.empty() ? std::make_unique<platform::Journal>()
-                                : std::make_unique<platform::Journal>(journalPath);
+  journal = journalPath.empty()
+                ? std::make_unique<platform::Journal>()
+                : std::make_unique<platform::Journal>(journalPath, CurrentEdition().programName);
 
   std::string exe = ExecutablePath(argc > 0 ? argv[0] : nullptr);
   std::string exeDir = FolderOf(exe);
@@ -271,9 +268,7 @@ bool HostSetup::StartFrontEnd(std::string* error) {
   return true;
 }
 
-platform::Host HostSetup::AsHost() const {
-  return platform::Host{env.get(), windows.get(), ui.get(), journal.get()};
-}
+platform::Host HostSetup::AsHost() const { return platform::Host{*env, *windows, *ui, *journal}; }
 
 bool HostSetup::FrontEndStuck() const { return script && script->Stuck(); }
 

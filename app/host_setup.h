@@ -31,6 +31,7 @@ struct HostSetup {
   // start (false with the cause when they were chosen and cannot), or the
   // answer script.
   bool StartFrontEnd(std::string* error);
+  // Once Init and StartFrontEnd succeeded: the host the run works with.
   platform::Host AsHost() const;
   // True when the script front end could not close a dialog.
   bool FrontEndStuck() const;

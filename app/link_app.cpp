@@ -11,29 +11,22 @@
 #include "conditions/months.h"
 #include "conditions/path_checks.h"
 #include "host/cp932.h"
+#include "host/decimal.h"
 #include "host/profile.h"
 #include "report/kessansho_xml.h"
 #include "res/edition.h"
 #include "res/resources.h"
 #include "statements/kessansho_source.h"
-#include "ui/host.h"
+#include "ui/window_handles.h"
 
 namespace {
 
-constexpr const char* kCaption = "決算書";
+using platform::ReadLong;
 
-// The C runtime's reading of a decimal field (leading blanks, an optional
-// sign, digits; 0 when there are none) into the platform's 32-bit long,
-// saturating instead of overflowing: "99999999999" is 2147483647 there, as
-// it is for the caller that wrote the command line.
-std::int32_t ReadLong(const std::string& text) {
-  long long v = std::strtoll(text.c_str(), nullptr, 10);
-  if (v > INT32_MAX) return INT32_MAX;
-  if (v < INT32_MIN) return INT32_MIN;
-  return static_cast<std::int32_t>(v);
-}
-
-platform::Journal* journal() { return platform::host().journal; }
+constexpr char kAggregationFailed[] =
+    "勘定科目の集計に失敗しました。\n\nアプリケーションを終了します。";
+constexpr char kWriteFailed[] =
+    "XMLファイルの出力に失敗しました。\n\nアプリケーションを終了します。";
 
 // The run's conditions dialog names its window for the journal as soon as it
 // has one, so that message boxes it owns are attributed to it.
@@ -41,16 +34,10 @@ class RunConditionsDialog : public ClCondDlg {
  public:
   using ClCondDlg::ClCondDlg;
   bool OnInitDialog() override {
-    if (journal()) journal()->NameWindow(GetSafeHwnd(), "conditions");
+    journal_.NameWindow(GetSafeHwnd(), "conditions");
     return ClCondDlg::OnInitDialog();
   }
 };
-
-// Wait cursor: the host shows none; the calls mark where the run starts and
-// ends its busy state.
-void BeginWaitCursor() {}
-void RestoreWaitCursor() {}
-void EndWaitCursor() {}
 
 }  // namespace
 
@@ -59,7 +46,7 @@ void ClLinkApp::Explain(const std::string& what, const std::string& details) {
                platform::ValidUtf8(what).c_str(), platform::ValidUtf8(details).c_str());
 }
 
-ClLinkApp::ClLinkApp() = default;
+ClLinkApp::ClLinkApp(const platform::Host& host) : host_(host) {}
 ClLinkApp::~ClLinkApp() = default;
 
 int ClLinkApp::ParseCallerLink(const std::string& text) {
@@ -80,7 +67,7 @@ int ClLinkApp::ParseCallerLink(const std::string& text) {
 }
 
 int ClLinkApp::CheckTargetProgram(int showMessage) {
-  platform::Env& env = *platform::host().env;
+  platform::Env& env = host_.env;
   std::string path = env.GetCurrentDirectory();
   if (path.size() > 260) path.clear();  // as a 261-byte buffer would not take it
   if (!path.empty() && !platform::EndsInBackslash(path) && path.size() < 516) path += '\\';
@@ -132,7 +119,7 @@ int ClLinkApp::CheckTargetProgram(int showMessage) {
   for (const auto& m : kMessages) {
     if (m.code != outcome) continue;
     if (showMessage)
-      ClLdgConnect::Inst()->DispMsg(callerWindow_, m.text, kCaption,
+      ClLdgConnect::Inst()->DispMsg(callerWindow_, m.text, kMessageCaption,
                                     platform::MB_OK | platform::MB_ICONEXCLAMATION);
     return 0;
   }
@@ -179,11 +166,10 @@ int ClLinkApp::GetShohizeiInfo(StSHOHIZEIINFO* record, const char* dataId) {
 }
 
 bool ClLinkApp::InitInstance() {
-  platform::Host& h = platform::host();
   const EditionProfile& edition = CurrentEdition();
 
   ClLdgConnect* connect = ClLdgConnect::Inst();
-  connect->m_caption = kCaption;
+  connect->m_caption = kMessageCaption;
   connect->SetAppType(edition.appType);
   connect->SetUseDataType(1);
   initiateResult_ = connect->Initiate();
@@ -197,17 +183,17 @@ bool ClLinkApp::InitInstance() {
   // even when the rest of the line was not accepted.
   if (callerWindow_ != 0) {
     platform::ReserveWindowHandle(callerWindow_);
-    if (journal()) journal()->NameWindow(callerWindow_, "caller");
+    host_.journal.NameWindow(callerWindow_, "caller");
   }
   if (linked == 1) {
     callerLinked_ = 1;
     callerWindowObject_ = callerWindow_;
-    h.windows->EnableWindow(callerWindow_, false);
+    host_.windows.EnableWindow(callerWindow_, false);
     connect->m_owner = callerWindow_;
   }
 
-  std::string folder = FolderPartOf(h.env->GetModuleFileName());
-  if (!folder.empty()) h.env->SetCurrentDirectory(folder);
+  std::string folder = FolderPartOf(host_.env.GetModuleFileName());
+  if (!folder.empty()) host_.env.SetCurrentDirectory(folder);
 
   if (!CheckTargetProgram(1)) {
     runResult_ = 2;
@@ -230,7 +216,7 @@ bool ClLinkApp::InitInstance() {
   FindSelectedData(&data);
   GetShohizeiInfo(&tax, rec::Text(data.raw, StDATAINFO::kDataId));
 
-  RunConditionsDialog conditions(callerWindowObject_);
+  RunConditionsDialog conditions(callerWindowObject_, host_.env, host_.ui, host_.journal);
   {
     ClSysUser* sysUser = ClDataMgr::Inst()->GetSysUserObject();
     sysUser->GetCurUserID(conditions.m_userId);
@@ -248,10 +234,10 @@ bool ClLinkApp::InitInstance() {
     conditions.m_periodEnd = end;
     conditions.m_introMonthIndex = intro;
     // The company name may hold up to 259 bytes: the text is built whole.
+    const char* company = rec::Text(data.raw, StDATAINFO::kCompanyName);
     conditions.m_companyText = " ";
-    conditions.m_companyText.append(rec::Text(data.raw, StDATAINFO::kCompanyName),
-                                    strnlen(rec::Text(data.raw, StDATAINFO::kCompanyName),
-                                            StDATAINFO::kPeriodStart - StDATAINFO::kCompanyName));
+    conditions.m_companyText.append(
+        company, strnlen(company, StDATAINFO::kPeriodStart - StDATAINFO::kCompanyName));
     char period[128];
     std::snprintf(period, sizeof period, " %04d/%02d/%02d～%04d/%02d/%02d", start / 10000,
                   start % 10000 / 100, start % 100, end / 10000, end % 10000 / 100, end % 100);
@@ -266,114 +252,126 @@ bool ClLinkApp::InitInstance() {
   return RunAfterConditions(conditions, data, tax);
 }
 
+// The run after the conditions: the progress window, the aggregation, the
+// notes, the document, the remembered conditions and the closing message.
 bool ClLinkApp::RunAfterConditions(ClCondDlg& conditions, const StDATAINFO& data,
                                    const StSHOHIZEIINFO& tax) {
-  platform::Host& h = platform::host();
-  const EditionProfile& edition = CurrentEdition();
-  std::int32_t startMonth = ReadLong(conditions.m_startMonthText);
-  std::int32_t endMonth = ReadLong(conditions.m_endMonthText);
-  std::int16_t kind = conditions.m_statementKind;
-  // The dialog refuses a path longer than the 260 bytes the output
-  // conditions hold, so it is taken whole.
-  const std::string& outputPath = conditions.m_outputPath;
-
-  auto progress = std::make_unique<ClProgressDlg>(0);
-  progress->Create(0);
-  if (journal()) journal()->NameWindow(progress->GetSafeHwnd(), "progress");
-  if (callerWindowObject_ != 0) progress->SetParent(callerWindowObject_);
-  progress->ShowWindow(true);
-  BeginWaitCursor();
-  progress->InitProgress();
-
-  bool result = false;
+  const OutputConditions chosen = conditions.Conditions();
+  std::unique_ptr<ClProgressDlg> progress = OpenProgress();
+  bool written = false;
   {
-    ClKessanshoSource source;
+    ClKessanshoSource source(host_.env);
     source.SetProgress(progress.get());
     source.SetSums(&sums_);
-    ClKessanshoXml xml;
+    ClKessanshoXml xml(host_.env, host_.ui);
     xml.SetProgress(progress.get());
     xml.SetSums(&sums_);
     xml.SetOwnerWindow(progress->GetSafeHwnd());
-    xml.SetStatementKind(kind);
+    xml.SetStatementKind(chosen.statementKind);
     xml.SetFallbackProgramName(CurrentEdition().fallbackProgramName);
     xml.SetConnectedProgramVersion(LoadResourceString(1));
 
-    StFINDINFO window{};
-    int windowBuilt = BuildSearchWindow(&window, &data, startMonth, endMonth);
-    int taxFlag = tax.raw[StSHOHIZEIINFO::kTaxFlag] != 0 ? 1 : 0;
-
-    // A failure ends the progress display behind its message, owned by it.
-    auto fail = [&](const char* message) {
-      h.ui->MessageBox(progress->GetSafeHwnd(), message, kCaption,
-                       platform::MB_OK | platform::MB_ICONEXCLAMATION);
-      progress->EndDialog(1);
-      RestoreWaitCursor();
-      runResult_ = 2;
-    };
-
-    // A window built without the fiscal period would select the wrong
-    // months, and a partial account list must never become a document that
-    // claims to be complete.
-    if (!windowBuilt || source.Aggregate(taxFlag, &window, &data) == 0) {
-      Explain("the accounts cannot be aggregated",
-              !windowBuilt ? std::string("the fiscal period's months cannot be had")
-                           : source.FailureCause());
-      fail("勘定科目の集計に失敗しました。\n\nアプリケーションを終了します。");
+    if (!AggregateAccounts(source, chosen, data, tax)) {
+      Fail(*progress, kAggregationFailed);
+    } else if (!ReadNotes(source, xml, *progress) || !WriteDocument(xml, chosen.outputPath, data)) {
+      Fail(*progress, kWriteFailed);
     } else {
-      static unsigned char noteFlags[kNoteDisplayFlagCount];
-      int notesPresent = 0;
-      if (source.IsNotesInputMode() && source.IsNotesEnabled()) {
-        std::memset(noteFlags, 0, sizeof noteFlags);
-        source.ReadNoteDisplayFlags(noteFlags);
-        xml.SetNoteDisplayFlags(noteFlags);
-        notesPresent = 1;
-        std::string text;
-        source.ReadNotesText(text);
-        BuildNotesLines(std::move(text));
-        xml.SetNotesLines(&notesLines_);
-        std::string warning = UnsupportedNotesWarning(noteFlags);
-        if (!warning.empty() && !source.NotesAllocationFailed())
-          h.ui->MessageBox(progress->GetSafeHwnd(), warning, kCaption,
-                           platform::MB_OK | platform::MB_ICONEXCLAMATION);
-      }
-      xml.SetNotesPresent(notesPresent);
-      xml.SetProgressBase(500);
-      // Notes that could not be read for want of memory (or whose settings
-      // could not be, so that they look switched off) would be missing from
-      // a document that claims to be whole.
-      if (source.NotesAllocationFailed()) {
-        Explain("the document was not written", source.FailureCause());
-        fail("XMLファイルの出力に失敗しました。\n\nアプリケーションを終了します。");
-      } else if (xml.WriteReport(outputPath.c_str(), callerWParam_, &data) == 0) {
-        // A failure of the file is named with the host's reason; a refused
-        // text or a failed section names itself.
-        if (!xml.FileError().ok())
-          std::fprintf(stderr, "%s: %s\n", edition.programName,
-                       platform::FailureText(*h.env, xml.FileError(),
-                                             "the document could not be written:", outputPath)
-                           .c_str());
-        else if (!xml.FailureCause().empty())
-          Explain("the document was not written", xml.FailureCause());
-        fail("XMLファイルの出力に失敗しました。\n\nアプリケーションを終了します。");
-      } else {
-        conditions.WriteSettings(static_cast<std::int16_t>(startMonth),
-                                 static_cast<std::int16_t>(endMonth), kind,
-                                 callerLinked_ == 1 ? nullptr : outputPath.c_str());
-        std::fprintf(stderr, "%s: document written: %s\n", edition.programName,
-                     platform::PlaceText(*h.env, outputPath).c_str());
-        progress->EndDialog(1);
-        RestoreWaitCursor();
-        h.ui->MessageBox(progress->GetSafeHwnd(),
-                         "決算書情報の出力が終了しました。\n\nアプリケーションを終了します。",
-                         kCaption, platform::MB_OK | platform::MB_ICONINFORMATION);
-        result = true;
-      }
+      // A path the caller gave is never remembered in place of the user's.
+      conditions.WriteSettings(static_cast<std::int16_t>(chosen.startMonth),
+                               static_cast<std::int16_t>(chosen.endMonth), chosen.statementKind,
+                               callerLinked_ == 1 ? nullptr : chosen.outputPath.c_str());
+      std::fprintf(stderr, "%s: document written: %s\n", CurrentEdition().programName,
+                   platform::PlaceText(host_.env, chosen.outputPath).c_str());
+      progress->EndDialog(1);
+      host_.ui.MessageBox(progress->GetSafeHwnd(),
+                          "決算書情報の出力が終了しました。\n\nアプリケーションを終了します。",
+                          kMessageCaption, platform::MB_OK | platform::MB_ICONINFORMATION);
+      written = true;
     }
     // xml, then source, are destroyed here.
   }
-  EndWaitCursor();
   progress.reset();
-  return result;
+  return written;
+}
+
+std::unique_ptr<ClProgressDlg> ClLinkApp::OpenProgress() {
+  auto progress = std::make_unique<ClProgressDlg>(0, host_.ui, host_.journal);
+  progress->Create(0);
+  host_.journal.NameWindow(progress->GetSafeHwnd(), "progress");
+  if (callerWindowObject_ != 0) progress->SetParent(callerWindowObject_);
+  progress->ShowWindow(true);
+  progress->InitProgress();
+  return progress;
+}
+
+// A failure ends the progress display behind its message, owned by it.
+void ClLinkApp::Fail(ClProgressDlg& progress, const char* message) {
+  host_.ui.MessageBox(progress.GetSafeHwnd(), message, kMessageCaption,
+                      platform::MB_OK | platform::MB_ICONEXCLAMATION);
+  progress.EndDialog(1);
+  runResult_ = 2;
+}
+
+// A window built without the fiscal period would select the wrong months,
+// and a partial account list must never become a document that claims to be
+// complete.
+bool ClLinkApp::AggregateAccounts(ClKessanshoSource& source, const OutputConditions& chosen,
+                                  const StDATAINFO& data, const StSHOHIZEIINFO& tax) {
+  StFINDINFO window{};
+  if (!BuildSearchWindow(host_.env, &window, &data, chosen.startMonth, chosen.endMonth)) {
+    Explain("the accounts cannot be aggregated", "the fiscal period's months cannot be had");
+    return false;
+  }
+  int taxFlag = tax.raw[StSHOHIZEIINFO::kTaxFlag] != 0 ? 1 : 0;
+  if (source.Aggregate(taxFlag, &window, &data) == 0) {
+    Explain("the accounts cannot be aggregated", source.FailureCause());
+    return false;
+  }
+  return true;
+}
+
+// The notes, when the data set keeps them and shows them. Notes that could
+// not be read for want of memory (or whose settings could not be, so that
+// they look switched off) would be missing from a document that claims to be
+// whole: false then.
+bool ClLinkApp::ReadNotes(ClKessanshoSource& source, ClKessanshoXml& xml, ClProgressDlg& progress) {
+  int notesPresent = 0;
+  if (source.IsNotesInputMode() && source.IsNotesEnabled()) {
+    noteFlags_.fill(0);
+    source.ReadNoteDisplayFlags(noteFlags_.data());
+    xml.SetNoteDisplayFlags(noteFlags_.data());
+    notesPresent = 1;
+    std::string text;
+    source.ReadNotesText(text);
+    ::BuildNotesLines(std::move(text), notesLines_);
+    xml.SetNotesLines(&notesLines_);
+    std::string warning = UnsupportedNotesWarning(noteFlags_.data());
+    if (!warning.empty() && !source.NotesAllocationFailed())
+      host_.ui.MessageBox(progress.GetSafeHwnd(), warning, kMessageCaption,
+                          platform::MB_OK | platform::MB_ICONEXCLAMATION);
+  }
+  xml.SetNotesPresent(notesPresent);
+  xml.SetProgressBase(500);
+  if (source.NotesAllocationFailed()) {
+    Explain("the document was not written", source.FailureCause());
+    return false;
+  }
+  return true;
+}
+
+// A failure of the file is named with the host's reason; a refused text or
+// a failed section names itself.
+bool ClLinkApp::WriteDocument(ClKessanshoXml& xml, const std::string& outputPath,
+                              const StDATAINFO& data) {
+  if (xml.WriteReport(outputPath.c_str(), callerWParam_, &data) != 0) return true;
+  if (!xml.FileError().ok())
+    std::fprintf(stderr, "%s: %s\n", CurrentEdition().programName,
+                 platform::FailureText(host_.env, xml.FileError(),
+                                       "the document could not be written:", outputPath)
+                     .c_str());
+  else if (!xml.FailureCause().empty())
+    Explain("the document was not written", xml.FailureCause());
+  return false;
 }
 
 int ClLinkApp::ExitInstance() {
@@ -383,7 +381,7 @@ int ClLinkApp::ExitInstance() {
   connect->Terminate();
   connect->Release();
   if (callerLinked_ == 1) {
-    platform::WindowSystem& w = *platform::host().windows;
+    platform::WindowSystem& w = host_.windows;
     w.SetForegroundWindow(callerWindow_);
     w.EnableWindow(callerWindow_, true);
     w.PostMessage(callerWindow_, callerMessage_, static_cast<std::intptr_t>(callerWParam_),

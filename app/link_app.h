@@ -1,16 +1,27 @@
 // The application object: one run from the start step to the exit step,
 // with the caller protocol, the compatibility check and the selected data.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/engine.h"
 #include "report/notes_lines.h"
 #include "statements/account_sum.h"
+#include "ui/host.h"
+
+class ClCondDlg;
+class ClKessanshoSource;
+class ClKessanshoXml;
+class ClProgressDlg;
+struct OutputConditions;
 
 class ClLinkApp {
  public:
-  ClLinkApp();
+  // The run works with `host`'s files, windows, front end and journal,
+  // which outlive it.
+  explicit ClLinkApp(const platform::Host& host);
   ~ClLinkApp();
   ClLinkApp(const ClLinkApp&) = delete;
   ClLinkApp& operator=(const ClLinkApp&) = delete;
@@ -25,7 +36,6 @@ class ClLinkApp {
   int CheckTargetProgram(int showMessage);
   int FindSelectedData(StDATAINFO* record);
   int GetShohizeiInfo(StSHOHIZEIINFO* record, const char* dataId);
-  void BuildNotesLines(std::string text) { ::BuildNotesLines(std::move(text), notesLines_); }
 
   // The process exit status: 0 written, 1 stopped without an error, 2 stopped
   // on an error, 3 the engine connection could not be initiated.
@@ -44,8 +54,15 @@ class ClLinkApp {
  private:
   // "<program>: <what>: <details>" on stderr (UTF-8).
   static void Explain(const std::string& what, const std::string& details);
-  bool RunAfterConditions(class ClCondDlg& conditions, const StDATAINFO& data,
-                          const StSHOHIZEIINFO& tax);
+  bool RunAfterConditions(ClCondDlg& conditions, const StDATAINFO& data, const StSHOHIZEIINFO& tax);
+  std::unique_ptr<ClProgressDlg> OpenProgress();
+  void Fail(ClProgressDlg& progress, const char* message);
+  bool AggregateAccounts(ClKessanshoSource& source, const OutputConditions& chosen,
+                         const StDATAINFO& data, const StSHOHIZEIINFO& tax);
+  bool ReadNotes(ClKessanshoSource& source, ClKessanshoXml& xml, ClProgressDlg& progress);
+  bool WriteDocument(ClKessanshoXml& xml, const std::string& outputPath, const StDATAINFO& data);
+
+  platform::Host host_;
 
   std::int32_t callerLinked_ = 0;
   platform::HWND callerWindow_ = 0;
@@ -57,6 +74,8 @@ class ClLinkApp {
   AccountSumList sums_;
   ClSetData* selectedData_ = nullptr;
   NotesLines notesLines_;
+  // The writer keeps a pointer to the flags until it is done.
+  std::array<unsigned char, kNoteDisplayFlagCount> noteFlags_{};
 
   std::string commandLine_;
   bool initiateFailed_ = false;

@@ -31,12 +31,13 @@ int Run(HostSetup& setup, int argc, char** argv) {
     if (setup.journal) setup.journal->Exit(2, 0);
     return 2;
   }
-  platform::SetHost(setup.AsHost());
+  const platform::Host host = setup.AsHost();
+  ClLdgConnect::Inst()->AttachHost(&host.env, &host.journal, &host.ui);
 
   int status;
   int runResult;
   {
-    ClLinkApp app;
+    ClLinkApp app(host);
     app.SetCommandLine(setup.commandLine);
     app.InitInstance();
     app.ExitInstance();
@@ -54,6 +55,7 @@ int Run(HostSetup& setup, int argc, char** argv) {
                  CurrentEdition().programName);
     status = 2;
   }
+  ClLdgConnect::Inst()->AttachHost(nullptr, nullptr, nullptr);
   setup.journal->Exit(status, runResult);
   return status;
 }

@@ -3,15 +3,15 @@
 #include <cstdio>
 
 #include "res/resources.h"
-#include "ui/host.h"
 
-ClProgressDlg::ClProgressDlg(platform::HWND parent)
-    : platform::Dialog(ProgressDialogTemplate(), parent) {}
+ClProgressDlg::ClProgressDlg(platform::HWND parent, platform::FrontEnd& ui,
+                             platform::Journal& journal)
+    : platform::Dialog(ProgressDialogTemplate(), parent, ui, journal) {}
 
 ClProgressDlg::~ClProgressDlg() {
   // The window exists from Create on; its close is journaled on every path.
   if (GetSafeHwnd() != 0) {
-    if (platform::host().journal) platform::host().journal->ProgressClose(MainSteps(), ticks_);
+    journal_.ProgressClose(MainSteps(), ticks_);
     DestroyWindow();
   }
 }

@@ -8,7 +8,7 @@
 
 class ClProgressDlg : public platform::Dialog, public ClProgressSink {
  public:
-  explicit ClProgressDlg(platform::HWND parent);
+  ClProgressDlg(platform::HWND parent, platform::FrontEnd& ui, platform::Journal& journal);
   ~ClProgressDlg() override;
 
   void InitProgress();

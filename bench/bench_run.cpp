@@ -17,7 +17,6 @@
 #include "host/posix/posix_env.h"
 #include "report/xml_writer.h"
 #include "statements/kessansho_source.h"
-#include "ui/host.h"
 
 namespace {
 std::atomic<long> g_allocations{0};
@@ -59,7 +58,7 @@ void BenchWriter(platform::Env& env, long lines) {
               lines, s, lines / s, allocations);
 }
 
-void BenchAggregation(long accounts) {
+void BenchAggregation(platform::Env& env, long accounts) {
   std::string sql =
       "INSERT INTO engine_settings VALUES ('current_user', 'u');"
       "INSERT INTO users VALUES ('u', 0, 1);"
@@ -83,7 +82,7 @@ void BenchAggregation(long accounts) {
   rec::PutI16(window.raw, StFINDINFO::kValue, 1);
   rec::PutI16(window.raw, StFINDINFO::kEntrySize + StFINDINFO::kValue, 12);
   AccountSumList sums;
-  ClKessanshoSource source;
+  ClKessanshoSource source(env);
   source.SetSums(&sums);
   long before = g_allocations;
   double start = Now();
@@ -106,10 +105,8 @@ int main(int argc, char** argv) {
   if (!mkdtemp(dir)) return 1;
   platform::PosixEnv env(platform::PathMapper({{'C', platform::DriveType::Fixed, dir}}, {}),
                          std::string(dir) + "/bench", dir);
-  platform::Journal journal;
-  platform::SetHost(platform::Host{&env, nullptr, nullptr, &journal});
   BenchWriter(env, lines);
-  BenchAggregation(accounts);
+  BenchAggregation(env, accounts);
   std::remove((std::string(dir) + "/bench.xml").c_str());
   rmdir(dir);
   return 0;

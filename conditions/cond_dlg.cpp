@@ -2,18 +2,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "conditions/months.h"
 #include "conditions/path_checks.h"
 #include "engine/engine.h"
 #include "host/cp932.h"
+#include "host/decimal.h"
 #include "res/edition.h"
 #include "res/resources.h"
 #include "ui/frontend.h"
-#include "ui/host.h"
-
-using platform::host;
 
 namespace {
 
@@ -21,22 +20,52 @@ namespace {
 constexpr std::size_t kMaxOutputPath = 260;
 constexpr std::size_t kPathEditLimit = 255;
 
-const char kCaption[] = "決算書";
-
 std::int16_t MonthValue(const std::string& text) {
   return static_cast<std::int16_t>(std::atoi(text.c_str()));
 }
 
 }  // namespace
 
-ClCondDlg::ClCondDlg(platform::HWND parent)
-    : platform::Dialog(ConditionsDialogTemplate(), parent) {}
+ClCondDlg::ClCondDlg(platform::HWND parent, platform::Env& env, platform::FrontEnd& ui,
+                     platform::Journal& journal)
+    : platform::Dialog(ConditionsDialogTemplate(), parent, ui, journal), env_(env) {}
 
 ClCondDlg::~ClCondDlg() = default;
 
+OutputConditions ClCondDlg::Conditions() const {
+  OutputConditions c;
+  c.startMonth = platform::ReadLong(m_startMonthText);
+  c.endMonth = platform::ReadLong(m_endMonthText);
+  c.statementKind = m_statementKind;
+  c.outputPath = m_outputPath;
+  return c;
+}
+
+SettingsFile ClCondDlg::Settings() const {
+  return SettingsFile(env_, std::string_view(m_userId, strnlen(m_userId, sizeof m_userId)),
+                      m_selectedNo, std::string_view(m_dataId, strnlen(m_dataId, sizeof m_dataId)));
+}
+
+int ClCondDlg::ReadSettings(std::int16_t* startMonth, std::int16_t* endMonth, std::int16_t* kind,
+                            std::string* path) {
+  std::optional<RememberedConditions> remembered = Settings().Read();
+  if (!remembered) return 0;
+  if (startMonth != nullptr) *startMonth = remembered->startMonth;
+  if (endMonth != nullptr) *endMonth = remembered->endMonth;
+  if (kind != nullptr) *kind = remembered->statementKind;
+  if (path != nullptr) *path = remembered->outputPath;
+  return 1;
+}
+
+int ClCondDlg::WriteSettings(std::int16_t startMonth, std::int16_t endMonth, std::int16_t kind,
+                             const char* path) {
+  return Settings().Write({startMonth, endMonth, kind, path != nullptr ? path : m_savedPath}) ? 1
+                                                                                              : 0;
+}
+
 namespace {
-int Message(const ClCondDlg& dlg, const char* text, unsigned flags) {
-  return host().ui->MessageBox(dlg.GetSafeHwnd(), text, kCaption, flags);
+int Message(platform::FrontEnd& ui, const ClCondDlg& dlg, const char* text, unsigned flags) {
+  return ui.MessageBox(dlg.GetSafeHwnd(), text, kMessageCaption, flags);
 }
 }  // namespace
 
@@ -65,14 +94,14 @@ bool ClCondDlg::OnInitDialog() {
   UpdateData(false);
 
   if (m_isPastResults == 1) {
-    Message(*this,
+    Message(ui_, *this,
             "過去実績データは、連携の対象として使用できません。\n\nアプリケーションを終了します。",
             platform::MB_OK | platform::MB_ICONEXCLAMATION);
     EndDialog(IDC_CANCEL);
     return false;
   }
   if (m_companiesAct != 1) {
-    Message(*this,
+    Message(ui_, *this,
             "選択された会計データは会社法(H18.5施行)に対応していないため、\n"
             "連携の対象として使用できません。\n"
             "(Ledgoraを起動し、[事業所・消費税情報設定]にて会社法対応データへ   \n"
@@ -90,14 +119,14 @@ bool ClCondDlg::OnInitDialog() {
   if (ReadSettings(&start, &end, &kind, &path)) {
     m_savedPath = path;
   } else {
-    GetPeriodMonths(m_periodStart, m_periodEnd, &start, &end);
+    GetPeriodMonths(env_, m_periodStart, m_periodEnd, &start, &end);
     end = static_cast<std::int16_t>(end % 100);
   }
 
   if (path.empty()) {
     path = ClFileMgr::Inst()->GetAppFolderPath(0);
     if (path.empty()) {
-      path = host().env->GetTempPath();
+      path = env_.GetTempPath();
       AddTrailingBackslash(path, kPathCapacity);  // left as it is at 260 bytes or more
     }
     path += "*.xml";
@@ -114,7 +143,7 @@ bool ClCondDlg::OnInitDialog() {
     m_pathFixed = 0;
   }
 
-  if (start == 0) GetPeriodMonths(m_periodStart, m_periodEnd, &start, nullptr);
+  if (start == 0) GetPeriodMonths(env_, m_periodStart, m_periodEnd, &start, nullptr);
   m_startMonthText = std::to_string(start);
   m_endMonthText = std::to_string(end);
 
@@ -132,15 +161,15 @@ void ClCondDlg::OnExecute() {
   const std::int16_t start = MonthValue(m_startMonthText);
   const std::int16_t end = MonthValue(m_endMonthText);
 
-  MonthCheck check = CheckSelectedMonths(start, end, m_periodStart, m_periodEnd);
+  MonthCheck check = CheckSelectedMonths(env_, start, end, m_periodStart, m_periodEnd);
   if (check != MonthCheck::Pass) {
-    Message(*this, "集計期間に誤りがあります。\n\n集計期間を設定しなおしてください。",
+    Message(ui_, *this, "集計期間に誤りがあります。\n\n集計期間を設定しなおしてください。",
             platform::MB_OK | platform::MB_ICONEXCLAMATION);
     FocusAndSelect(check == MonthCheck::StartFault ? IDC_START_MONTH : IDC_END_MONTH);
     return;
   }
-  if (EndsBeforeIntroduction(start, end, m_periodStart, m_periodEnd, m_introMonthIndex)) {
-    Message(*this, "集計期間には、導入開始月より前は指定できません。",
+  if (EndsBeforeIntroduction(env_, start, end, m_periodStart, m_periodEnd, m_introMonthIndex)) {
+    Message(ui_, *this, "集計期間には、導入開始月より前は指定できません。",
             platform::MB_OK | platform::MB_ICONEXCLAMATION);
     FocusAndSelect(IDC_END_MONTH);
     return;
@@ -153,14 +182,16 @@ void ClCondDlg::ValidateOutputPath() {
   constexpr unsigned kQuestion = platform::MB_YESNO | platform::MB_ICONQUESTION;
 
   if (m_outputPath.empty()) {
-    Message(*this, "データ出力先が指定されていません。\n\n出力先を指定してください。", kRefusal);
+    Message(ui_, *this, "データ出力先が指定されていません。\n\n出力先を指定してください。",
+            kRefusal);
     OnBrowse();
     return;
   }
   // The output conditions carry at most 260 bytes; a longer path is refused
   // rather than cut to a different file.
   if (m_outputPath.size() > kMaxOutputPath) {
-    Message(*this, "出力先のパスが長すぎます。\n\n260バイト以内で指定してください。", kRefusal);
+    Message(ui_, *this, "出力先のパスが長すぎます。\n\n260バイト以内で指定してください。",
+            kRefusal);
     if (m_pathFixed == 1) {
       SetFocus(IDC_CANCEL);  // the caller's path cannot be changed here
     } else {
@@ -169,37 +200,39 @@ void ClCondDlg::ValidateOutputPath() {
     return;
   }
   if (!CheckPathCharacters(m_outputPath)) {
-    Message(*this, "データの出力先に不正な文字が含まれています。\n\n出力先を再入力してください。",
+    Message(ui_, *this,
+            "データの出力先に不正な文字が含まれています。\n\n出力先を再入力してください。",
             kRefusal);
     FocusAndSelect(IDC_OUTPUT_PATH);
     return;
   }
-  if (!CheckOutputDrive(m_outputPath)) {
-    Message(*this, "ドライブ名が有効でありません。\n\n有効なドライブを指定してください。",
+  if (!CheckOutputDrive(env_, m_outputPath)) {
+    Message(ui_, *this, "ドライブ名が有効でありません。\n\n有効なドライブを指定してください。",
             kRefusal);
     FocusAndSelect(IDC_OUTPUT_PATH);
     return;
   }
   if (FileNamePartOf(m_outputPath).empty()) {
-    Message(*this, "ファイル名が指定されていません。", kRefusal);
+    Message(ui_, *this, "ファイル名が指定されていません。", kRefusal);
     FocusAndSelect(IDC_OUTPUT_PATH);
     return;
   }
 
-  platform::Env& env = *host().env;
+  platform::Env& env = env_;
   const std::string folder = FolderPartOf(m_outputPath);
   if (!folder.empty() && !env.Access(folder, 0)) {
-    if (Message(*this, "指定されたフォルダは存在しません。\n\n作成してもよろしいですか？",
+    if (Message(ui_, *this, "指定されたフォルダは存在しません。\n\n作成してもよろしいですか？",
                 kQuestion) != platform::IDYES) {
       FocusAndSelect(IDC_OUTPUT_PATH);
       return;
     }
     platform::Status made;
-    if (!CreateFolderTree(folder, &made)) {
+    if (!CreateFolderTree(env, folder, &made)) {
       std::fprintf(
           stderr, "%s: %s\n", CurrentEdition().programName,
           platform::FailureText(env, made, "the folder could not be created:", folder).c_str());
-      Message(*this, "フォルダの作成に失敗しました。\n\n出力先を再入力してください。", kRefusal);
+      Message(ui_, *this, "フォルダの作成に失敗しました。\n\n出力先を再入力してください。",
+              kRefusal);
       FocusAndSelect(IDC_OUTPUT_PATH);
       return;
     }
@@ -212,12 +245,12 @@ void ClCondDlg::ValidateOutputPath() {
   }
   if (std::optional<platform::FileStatus> status = env.GetStatus(m_outputPath)) {
     if (status->isDirectory) {
-      Message(*this, "ファイル名が指定されていません。", kRefusal);
+      Message(ui_, *this, "ファイル名が指定されていません。", kRefusal);
       FocusAndSelect(IDC_OUTPUT_PATH);
       return;
     }
-    if (Message(*this, "同名のファイルが存在します。\n\n上書きしてもよろしいですか？", kQuestion) !=
-        platform::IDYES) {
+    if (Message(ui_, *this, "同名のファイルが存在します。\n\n上書きしてもよろしいですか？",
+                kQuestion) != platform::IDYES) {
       FocusAndSelect(IDC_OUTPUT_PATH);
       return;
     }
@@ -245,7 +278,7 @@ void ClCondDlg::OnBrowse() {
   args.filter = "Xml Files (*.xml)|*.xml||";
   args.flags = platform::OFN_HIDEREADONLY | platform::OFN_NOCHANGEDIR |
                platform::OFN_PATHMUSTEXIST | platform::OFN_FILEMUSTEXIST;
-  if (std::optional<std::string> chosen = host().ui->SaveFileDialog(args)) {
+  if (std::optional<std::string> chosen = ui_.SaveFileDialog(args)) {
     m_outputPath = *chosen;
     UpdateData(false);
   }
@@ -253,7 +286,8 @@ void ClCondDlg::OnBrowse() {
 }
 
 void ClCondDlg::OnCancel() {
-  Message(*this, "｢決算書｣の集計を中止します。", platform::MB_OK | platform::MB_ICONINFORMATION);
+  Message(ui_, *this, "｢決算書｣の集計を中止します。",
+          platform::MB_OK | platform::MB_ICONINFORMATION);
   EndDialog(IDC_CANCEL);
 }
 

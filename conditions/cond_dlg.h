@@ -5,13 +5,26 @@
 #include <cstdint>
 #include <string>
 
+#include "conditions/settings_file.h"
+#include "host/env.h"
 #include "ui/dialog.h"
+
+// What the run takes from the dialog after an execute.
+struct OutputConditions {
+  std::int32_t startMonth = 0;  // accounting-month numbers as typed
+  std::int32_t endMonth = 0;
+  std::int16_t statementKind = 1;  // 1 shareholders' equity, 2 members' equity
+  std::string outputPath;          // CP932; the dialog refuses more than 260 bytes
+};
 
 // DoModal ends with 1002 after an execute that passed every check, 1003 after
 // a cancel or for refused data.
 class ClCondDlg : public platform::Dialog {
  public:
-  explicit ClCondDlg(platform::HWND parent);
+  // Files, folders and drives through `env`; the dialog, its message boxes
+  // and the save-as dialog through `ui`. Both outlive the dialog.
+  ClCondDlg(platform::HWND parent, platform::Env& env, platform::FrontEnd& ui,
+            platform::Journal& journal);
   ~ClCondDlg() override;
 
   // Inputs, written by the run before DoModal (CP932).
@@ -34,7 +47,11 @@ class ClCondDlg : public platform::Dialog {
   std::int32_t m_pathFixed = 0;
   std::string m_savedPath;
 
-  // Settings file (the edition's file name and key format).
+  // The chosen conditions, once DoModal ended other than with 1003.
+  OutputConditions Conditions() const;
+
+  // The settings file's line of this user and data set: 1 when found (or
+  // written), 0 otherwise.
   int ReadSettings(std::int16_t* startMonth, std::int16_t* endMonth, std::int16_t* kind,
                    std::string* path);
   // path null: the remembered path (m_savedPath) is written.
@@ -55,4 +72,8 @@ class ClCondDlg : public platform::Dialog {
   void ValidateOutputPath();
   // Data exchange: save (controls to members) or load.
   void UpdateData(bool save);
+
+ private:
+  SettingsFile Settings() const;
+  platform::Env& env_;
 };

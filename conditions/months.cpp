@@ -4,14 +4,8 @@
 #include <memory>
 
 #include "engine/engine.h"
-#include "ui/host.h"
 
 namespace {
-
-bool MayAllocate(const char* what) {
-  platform::Env* env = platform::host().env;
-  return env == nullptr || env->MayAllocate(what);
-}
 
 void PutEntry(StFINDINFO* window, int index, std::int16_t compare, std::int16_t value,
               std::int16_t join) {
@@ -29,15 +23,15 @@ void SetJoin(StFINDINFO* window, int index, std::int16_t join) {
 
 }  // namespace
 
-void GetPeriodMonths(std::int32_t startDate, std::int32_t endDate, std::int16_t* first,
-                     std::int16_t* last) {
+void GetPeriodMonths(platform::Env& env, std::int32_t startDate, std::int32_t endDate,
+                     std::int16_t* first, std::int16_t* last) {
   short periodFirst = static_cast<short>(startDate % 10000 / 100);
   short periodLast = static_cast<short>(endDate % 10000 / 100);
 
   // The engine decides which accounting month the first day belongs to: with
   // a closing day other than the month's end, the first day may already lie
   // in the next month.
-  if (!MayAllocate("ClLdgPeriod")) return;
+  if (!env.MayAllocate(platform::Allocation::ClLdgPeriod)) return;
   auto period = std::make_unique<ClLdgPeriod>();
   period->SetPeriod(startDate, endDate);
   short closingDay = 0;
@@ -73,7 +67,7 @@ void GetMonthIndexes(std::int16_t periodFirst, std::int16_t periodLast, std::int
   *endIndex = static_cast<std::int16_t>(index);
 }
 
-MonthCheck CheckSelectedMonths(std::int16_t startMonth, std::int16_t endMonth,
+MonthCheck CheckSelectedMonths(platform::Env& env, std::int16_t startMonth, std::int16_t endMonth,
                                std::int32_t periodStart, std::int32_t periodEnd) {
   const int s = startMonth;
   const int e = endMonth;
@@ -81,7 +75,7 @@ MonthCheck CheckSelectedMonths(std::int16_t startMonth, std::int16_t endMonth,
   if (e < 1 || e > 12) return MonthCheck::EndFault;
 
   std::int16_t first16 = 0, last16 = 0;
-  GetPeriodMonths(periodStart, periodEnd, &first16, &last16);
+  GetPeriodMonths(env, periodStart, periodEnd, &first16, &last16);
   const int first = first16;
   const int lastMonth = last16 % 100;
   const bool wrapping = last16 >= 100;
@@ -99,11 +93,11 @@ MonthCheck CheckSelectedMonths(std::int16_t startMonth, std::int16_t endMonth,
   return MonthCheck::Pass;
 }
 
-bool EndsBeforeIntroduction(std::int16_t startMonth, std::int16_t endMonth,
+bool EndsBeforeIntroduction(platform::Env& env, std::int16_t startMonth, std::int16_t endMonth,
                             std::int32_t periodStart, std::int32_t periodEnd,
                             std::int16_t introMonthIndex) {
   std::int16_t first = 0, last = 0;
-  GetPeriodMonths(periodStart, periodEnd, &first, &last);
+  GetPeriodMonths(env, periodStart, periodEnd, &first, &last);
   std::int16_t startIndex = 0, endIndex = 0;
   GetMonthIndexes(first, last, startMonth, endMonth, &startIndex, &endIndex);
   // Only the end matters: a selection may start before the introduction
@@ -111,15 +105,15 @@ bool EndsBeforeIntroduction(std::int16_t startMonth, std::int16_t endMonth,
   return endIndex < introMonthIndex;
 }
 
-int BuildSearchWindow(StFINDINFO* window, const StDATAINFO* data, std::int32_t startMonth,
-                      std::int32_t endMonth) {
+int BuildSearchWindow(platform::Env& env, StFINDINFO* window, const StDATAINFO* data,
+                      std::int32_t startMonth, std::int32_t endMonth) {
   if (window == nullptr || data == nullptr) return 0;
   // Unused entries and every filler byte must be zero, whatever the caller
   // passed in.
   std::memset(window->raw, 0, sizeof window->raw);
 
   std::int16_t first = 0, last = 0;
-  GetPeriodMonths(rec::I32(data->raw, StDATAINFO::kPeriodStart),
+  GetPeriodMonths(env, rec::I32(data->raw, StDATAINFO::kPeriodStart),
                   rec::I32(data->raw, StDATAINFO::kPeriodEnd), &first, &last);
   if (first == 0) return 0;  // outputs left unwritten: no period object
   const auto start = static_cast<std::int16_t>(startMonth);

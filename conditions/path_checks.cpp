@@ -6,13 +6,10 @@
 #include "host/cp932.h"
 #include "host/env.h"
 #include "host/path.h"
-#include "ui/host.h"
 
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
-
-platform::Env& Env() { return *platform::host().env; }
 
 using platform::FindBackslash;
 
@@ -85,10 +82,10 @@ bool ReduceToFolder(std::string& path) {
   return true;
 }
 
-bool IsExistingFolder(const std::string& path) {
+bool IsExistingFolder(platform::Env& env, const std::string& path) {
   std::string folder = path;
   if (!ReduceToFolder(folder)) folder = path;
-  return Env().IsDirectory(folder);
+  return env.IsDirectory(folder);
 }
 
 std::string FolderPartOf(std::string_view path) {
@@ -128,25 +125,25 @@ bool CheckPathCharacters(std::string_view path) {
   return true;
 }
 
-bool CheckOutputDrive(std::string_view path) {
+bool CheckOutputDrive(platform::Env& env, std::string_view path) {
   if (IsNetworkPath(path)) {
     // \\server\share\...: the access test on \\server\share.
     std::size_t serverEnd = FindBackslash(path, 3);
     if (serverEnd == npos) return false;
     std::size_t shareEnd = FindBackslash(path, serverEnd + 1);
     if (shareEnd == npos) return false;
-    return Env().Access(std::string(path.substr(0, shareEnd)), 6).ok();
+    return env.Access(std::string(path.substr(0, shareEnd)), 6).ok();
   }
   if (HasDoubleBackslash(path, 0)) return false;
-  return IsUsableDrive(path.empty() ? '\0' : path[0], 6);
+  return IsUsableDrive(env, path.empty() ? '\0' : path[0], 6);
 }
 
-bool IsUsableDrive(char letter, int mode) {
+bool IsUsableDrive(platform::Env& env, char letter, int mode) {
   int number = platform::AsciiUpper(letter) - 'A';
   if (number < 0 || number > 25) return false;
   char root[4];
   std::snprintf(root, sizeof root, "%c:\\", 'A' + number);
-  switch (Env().GetDriveType(root)) {
+  switch (env.GetDriveType(root)) {
     case platform::DriveType::Unknown:
     case platform::DriveType::CdRom:
     case platform::DriveType::RamDisk:
@@ -154,7 +151,7 @@ bool IsUsableDrive(char letter, int mode) {
     case platform::DriveType::Removable:
     case platform::DriveType::Fixed:
     case platform::DriveType::Remote:
-      return Env().Access(root, mode).ok();
+      return env.Access(root, mode).ok();
     default:
       // No volume behind the letter: the folder question or the writing of
       // the file meets it later.
@@ -162,7 +159,7 @@ bool IsUsableDrive(char letter, int mode) {
   }
 }
 
-bool CreateFolderTree(const std::string& folder, platform::Status* failure) {
+bool CreateFolderTree(platform::Env& env, const std::string& folder, platform::Status* failure) {
   if (folder.empty()) return false;
   std::string work;
   if (!FolderWithBackslash(folder, work)) return false;
@@ -189,14 +186,14 @@ bool CreateFolderTree(const std::string& folder, platform::Status* failure) {
       if (!AddTrailingBackslash(partial, kPathCapacity)) {
         // Without its backslash the partial path reduces to the level
         // before it: remove what was created down to that.
-        RemoveCreatedFolders(root + rest.substr(0, i), &deepest);
+        RemoveCreatedFolders(env, root + rest.substr(0, i), &deepest);
         return false;
       }
-      if (IsExistingFolder(partial)) {
+      if (IsExistingFolder(env, partial)) {
         if (!created) deepest = partial;
-      } else if (platform::Status made = Env().CreateDirectory(partial); !made) {
+      } else if (platform::Status made = env.CreateDirectory(partial); !made) {
         if (failure != nullptr) *failure = std::move(made);
-        RemoveCreatedFolders(partial, &deepest);
+        RemoveCreatedFolders(env, partial, &deepest);
         return false;
       } else {
         created = true;
@@ -207,7 +204,8 @@ bool CreateFolderTree(const std::string& folder, platform::Status* failure) {
   return true;
 }
 
-bool RemoveCreatedFolders(const std::string& target, const std::string* stopAt) {
+bool RemoveCreatedFolders(platform::Env& env, const std::string& target,
+                          const std::string* stopAt) {
   if (target.empty()) return false;
   std::string folder, stopFolder;
   if (!FolderWithBackslash(target, folder)) return false;
@@ -253,8 +251,8 @@ bool RemoveCreatedFolders(const std::string& target, const std::string* stopAt) 
       if (stopAt != nullptr && SameNameN(stopRest, rest, i)) return true;
       std::string partial = root + rest.substr(0, i);
       if (!AddTrailingBackslash(partial, kPathCapacity)) return false;
-      if (IsExistingFolder(partial)) {
-        if (!Env().RemoveDirectory(partial)) return false;
+      if (IsExistingFolder(env, partial)) {
+        if (!env.RemoveDirectory(partial)) return false;
         if (stopAt == nullptr) return true;
       }
     }

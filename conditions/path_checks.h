@@ -1,13 +1,13 @@
 // Output path checks and folder creation on CP932 Windows-form paths, byte
 // by byte: a byte 0x5C counts as a backslash only when it is not the second
 // byte of a double-byte character. Files, folders and drives are reached
-// through platform::host().env.
+// through the Env the caller passes.
 #pragma once
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "host/status.h"
+#include "host/env.h"
 
 // The rules' path buffer: 260 bytes of text and a terminator.
 inline constexpr std::size_t kPathCapacity = 261;
@@ -23,7 +23,7 @@ bool ReduceToFolder(std::string& path);
 
 // The directory test on the folder part of `path` (on `path` itself when it
 // has no folder part).
-bool IsExistingFolder(const std::string& path);
+bool IsExistingFolder(platform::Env& env, const std::string& path);
 
 // Up to and including the last backslash; empty when there is none.
 std::string FolderPartOf(std::string_view path);
@@ -39,16 +39,17 @@ std::string AfterDrivePartOf(std::string_view path);
 bool CheckPathCharacters(std::string_view path);
 // A network path's share, or the drive of a local path, is usable for reading
 // and writing.
-bool CheckOutputDrive(std::string_view path);
+bool CheckOutputDrive(platform::Env& env, std::string_view path);
 // By the drive type: CD-ROM, RAM disk and unknown drives are refused;
 // removable, fixed and remote drives must allow `mode`; any other letter
 // passes (its absence is met later).
-bool IsUsableDrive(char letter, int mode);
+bool IsUsableDrive(platform::Env& env, char letter, int mode);
 
 // Creates every missing level of `folder`. On failure the levels this call
 // created are removed again, and *failure (when given) is the reason a level
 // could not be created (success when the path itself was refused).
-bool CreateFolderTree(const std::string& folder, platform::Status* failure = nullptr);
+bool CreateFolderTree(platform::Env& env, const std::string& folder,
+                      platform::Status* failure = nullptr);
 // Removes, deepest first, the existing folders of `target` down to but not
 // including `stopAt`; without `stopAt` only the deepest existing one.
-bool RemoveCreatedFolders(const std::string& target, const std::string* stopAt);
+bool RemoveCreatedFolders(platform::Env& env, const std::string& target, const std::string* stopAt);

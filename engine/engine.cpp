@@ -10,7 +10,9 @@
 #include "engine/engine_db.h"
 #include "engine/engine_state.h"
 #include "host/cp932.h"
-#include "ui/host.h"
+#include "host/env.h"
+#include "host/journal.h"
+#include "ui/frontend.h"
 
 // The engine's manager objects carry no state of their own in the stand-in:
 // they only have to exist, so that attaching to them works as in the engine.
@@ -23,18 +25,21 @@ using engine::detail::kNoMoreData;
 using engine::detail::Loaded;
 
 struct Objects {
+  platform::Env* env = nullptr;
+  platform::Journal* journal = nullptr;
+  platform::FrontEnd* messageBoxes = nullptr;
   bool connected = false;               // a successful Initiate, until Release
   std::map<long, std::size_t> cursors;  // data-set cursor -> next row
   long nextCursor = 1;
 };
 
-Objects& O() {
+Objects& TheObjects() {
   static Objects o;
   return o;
 }
 
 void Record(const char* call, long result) {
-  if (platform::Journal* j = platform::host().journal) j->Engine(call, result);
+  if (platform::Journal* j = TheObjects().journal) j->Engine(call, result);
 }
 
 ClSetData& SetData() {
@@ -69,7 +74,7 @@ std::string ReplacePackageName(const std::string& text, const std::string& name)
 // Converts a host path (UTF-8) to the Windows form the program handles.
 std::string WindowsFolderOf(const std::string& hostPath) {
   std::string win;
-  if (platform::Env* env = platform::host().env) {
+  if (platform::Env* env = TheObjects().env) {
     if (auto mapped = env->WindowsFormOf(hostPath)) win = *mapped;
   }
   if (win.empty()) {
@@ -116,9 +121,14 @@ constexpr short kEndOfMonth = 99;
 
 namespace engine::detail {
 
-// Called by engine::Reset: the engine objects forget their state.
+// Called by engine::Reset: the engine objects forget their state (the
+// attached host is the program's, not the engine's).
 void ResetObjects() {
-  O() = Objects();
+  Objects fresh;
+  fresh.env = TheObjects().env;
+  fresh.journal = TheObjects().journal;
+  fresh.messageBoxes = TheObjects().messageBoxes;
+  TheObjects() = fresh;
   *ClLdgConnect::Inst() = ClLdgConnect();
   for (ClSetBase* s :
        {static_cast<ClSetBase*>(&SetData()), static_cast<ClSetBase*>(&SetShohizei())}) {
@@ -160,11 +170,11 @@ int ClLdgConnect::Initiate() {
   std::string error;
   int result;
   if (engine::detail::OpenAndLoad(&error)) {
-    O().connected = true;
+    TheObjects().connected = true;
     result = Loaded().settings.initiateResult;
     if (result == 0) ReadSelectedAhead();
   } else {
-    O().connected = false;
+    TheObjects().connected = false;
     // The fault may quote a database text that is not UTF-8.
     std::fprintf(stderr, "stmtlink: %s\n", platform::ValidUtf8(error).c_str());
     result = -1;
@@ -173,15 +183,22 @@ int ClLdgConnect::Initiate() {
   return result;
 }
 
+void ClLdgConnect::AttachHost(platform::Env* env, platform::Journal* journal,
+                              platform::FrontEnd* messageBoxes) {
+  TheObjects().env = env;
+  TheObjects().journal = journal;
+  TheObjects().messageBoxes = messageBoxes;
+}
+
 int ClLdgConnect::ExpSysLink() {
-  int result = O().connected ? Loaded().settings.expSysLinkResult : -1;
+  int result = TheObjects().connected ? Loaded().settings.expSysLinkResult : -1;
   Record("ExpSysLink", result);
   return result;
 }
 
 int ClLdgConnect::DispMsg(HWND owner, const char* text, const char* caption, unsigned flags) {
   std::string shown = ReplacePackageName(text ? text : "", Loaded().settings.packageName);
-  if (platform::FrontEnd* ui = platform::host().ui)
+  if (platform::FrontEnd* ui = TheObjects().messageBoxes)
     return ui->MessageBox(owner, shown, caption ? caption : "", flags);
   // Without a front end the box gets its default answer.
   return (flags & 0x0Fu) == platform::MB_YESNO ? platform::IDYES : platform::IDOK;
@@ -199,8 +216,8 @@ int ClLdgConnect::Terminate() {
 
 int ClLdgConnect::Release() {
   engine::detail::Close();
-  O().connected = false;
-  O().cursors.clear();
+  TheObjects().connected = false;
+  TheObjects().cursors.clear();
   Record("Release", 0);
   return 0;
 }
@@ -225,29 +242,29 @@ const StDATAINFO* ClSetData::GetSelectedInfo() {
 
 int ClSetData::GetDatCursor(long* cursor) {
   if (!cursor) return 1;
-  *cursor = O().nextCursor++;
-  O().cursors[*cursor] = 0;
+  *cursor = TheObjects().nextCursor++;
+  TheObjects().cursors[*cursor] = 0;
   return 0;
 }
 
 int ClSetData::ReadyDat(long cursor, int option) {
   (void)option;
-  auto it = O().cursors.find(cursor);
-  if (it == O().cursors.end()) return 1;
+  auto it = TheObjects().cursors.find(cursor);
+  if (it == TheObjects().cursors.end()) return 1;
   it->second = 0;
   return 0;
 }
 
 int ClSetData::WalkDat(StDATAINFO* record, long cursor) {
-  auto it = O().cursors.find(cursor);
-  if (!record || it == O().cursors.end()) return 1;
+  auto it = TheObjects().cursors.find(cursor);
+  if (!record || it == TheObjects().cursors.end()) return 1;
   const auto& sets = Loaded().dataSets;
   if (it->second >= sets.size()) return kNoMoreData;
   *record = sets[it->second++].record;
   return 0;
 }
 
-int ClSetData::ReleaseDatCursor(long cursor) { return O().cursors.erase(cursor) ? 0 : 1; }
+int ClSetData::ReleaseDatCursor(long cursor) { return TheObjects().cursors.erase(cursor) ? 0 : 1; }
 
 int ClSetShohizei::Get(StSHOHIZEIINFO* info) {
   const auto* ds = engine::detail::FindDataSet(dataId_);

@@ -13,6 +13,11 @@ using HWND = platform::HWND;
 
 class ClSetMgr;
 class ClOptLink;
+namespace platform {
+class Env;
+class FrontEnd;
+class Journal;
+}  // namespace platform
 namespace engine::detail {
 class AccountReader;
 }
@@ -21,6 +26,13 @@ class AccountReader;
 class ClLdgConnect {
  public:
   static ClLdgConnect* Inst();
+  // What the engine reaches of the program that loads it: the journal its
+  // calls are recorded in, the Env whose drive map gives its folders their
+  // Windows form, and the front end that shows DispMsg's message boxes. The
+  // program attaches them before Initiate; null detaches (calls are then
+  // not recorded, folders get the plain C: form and message boxes their
+  // default answer).
+  void AttachHost(platform::Env* env, platform::Journal* journal, platform::FrontEnd* messageBoxes);
   std::string m_caption;  // CP932, set before Initiate
   HWND m_owner = 0;       // owner of the engine's own dialogs
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/allocation.h"
 #include "host/status.h"
 
 namespace platform {
@@ -90,9 +91,8 @@ class Env {
   // GetModuleFileNameA: the program's full path in Windows form.
   virtual std::string GetModuleFileName() = 0;
   // Asked before the system allocates one of its own heap objects or
-  // buffers; `what` names it ("AccountSum", "ClRuleKamoku", "SupportInf",
-  // ...). False stands for an allocation failure.
-  virtual bool MayAllocate(std::string_view what) {
+  // buffers. False stands for an allocation failure.
+  virtual bool MayAllocate(Allocation what) {
     (void)what;
     return true;
   }
@@ -151,7 +151,7 @@ class EnvWrapper : public Env {
     return inner_.SetCurrentDirectory(path);
   }
   std::string GetModuleFileName() override { return inner_.GetModuleFileName(); }
-  bool MayAllocate(std::string_view what) override { return inner_.MayAllocate(what); }
+  bool MayAllocate(Allocation what) override { return inner_.MayAllocate(what); }
   std::optional<std::string> WindowsFormOf(const std::string& hostPath) override {
     return inner_.WindowsFormOf(hostPath);
   }

@@ -63,7 +63,7 @@ void FaultEnv::FailWritesAfterBytes(std::uint64_t bytes) { writeBudget_ = bytes;
 void FaultEnv::FailOpenForWrite(const std::string& fragment) { failOpen_.insert(fragment); }
 void FaultEnv::FailCreateDirectory(const std::string& fragment) { failMkdir_.insert(fragment); }
 void FaultEnv::FailReplace() { failReplace_ = true; }
-void FaultEnv::FailAllocation(const std::string& what, int nth) {
+void FaultEnv::FailAllocation(Allocation what, int nth) {
   allocations_[what] = AllocationFault{nth < 1 ? 1 : nth, 0};
 }
 
@@ -106,8 +106,8 @@ Status FaultEnv::CreateReplacing(const std::string& target, std::unique_ptr<Repl
   return Status();
 }
 
-bool FaultEnv::MayAllocate(std::string_view what) {
-  auto it = allocations_.find(std::string(what));
+bool FaultEnv::MayAllocate(Allocation what) {
+  auto it = allocations_.find(what);
   if (it != allocations_.end() && ++it->second.calls >= it->second.nth) return false;
   return Inner().MayAllocate(what);
 }

@@ -24,13 +24,13 @@ class FaultEnv : public EnvWrapper {
   // ReplaceFile, and the Commit of a replacing file, fail.
   void FailReplace();
   // MayAllocate(what) gives false from its `nth` call for `what` on (1-based).
-  void FailAllocation(const std::string& what, int nth = 1);
+  void FailAllocation(Allocation what, int nth = 1);
 
   Status CreateDirectory(const std::string& path) override;
   Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   Status ReplaceFile(const std::string& from, const std::string& to) override;
   Status CreateReplacing(const std::string& target, std::unique_ptr<ReplacingFile>* file) override;
-  bool MayAllocate(std::string_view what) override;
+  bool MayAllocate(Allocation what) override;
 
  private:
   struct AllocationFault {
@@ -45,7 +45,7 @@ class FaultEnv : public EnvWrapper {
   std::uint64_t written_ = 0;
   std::set<std::string> failOpen_, failMkdir_;
   bool failReplace_ = false;
-  std::map<std::string, AllocationFault> allocations_;
+  std::map<Allocation, AllocationFault> allocations_;
   friend class FaultFile;
   friend class FaultReplacingFile;
 };

@@ -92,7 +92,8 @@ const char* IconName(unsigned type) {
 
 std::string JsonString(const std::string& cp932) { return JsonUtf8(Cp932ToUtf8(cp932)); }
 
-Journal::Journal(std::string hostPath) : path_(std::move(hostPath)) {}
+Journal::Journal(std::string hostPath, std::string programName)
+    : path_(std::move(hostPath)), programName_(std::move(programName)) {}
 
 void Journal::NameWindow(HWND hwnd, const std::string& name) {
   if (hwnd != 0) names_[hwnd] = name;
@@ -206,7 +207,8 @@ void Journal::WriteLine(const std::string& jsonLine) {
   }
   if (!ok && !failed_) {
     failed_ = true;
-    std::fprintf(stderr, "stmtlink: cannot write the journal %s\n", ValidUtf8(*path_).c_str());
+    std::fprintf(stderr, "%s: cannot write the journal %s\n", programName_.c_str(),
+                 ValidUtf8(*path_).c_str());
   }
 }
 

@@ -23,7 +23,9 @@ struct ControlSnapshot {
 class Journal {
  public:
   Journal() = default;  // records nothing
-  explicit Journal(std::string hostPath);
+  // Appends to the file at `hostPath`; a file that cannot be written is
+  // told once on stderr under `programName`.
+  Journal(std::string hostPath, std::string programName);
   virtual ~Journal() = default;
 
   // Owner names of message boxes: a handle registered here is written with
@@ -54,6 +56,7 @@ class Journal {
 
  private:
   std::optional<std::string> path_;
+  std::string programName_;
   std::map<HWND, std::string> names_;
   bool failed_ = false;  // the file could not be written (reported once)
 };

@@ -6,7 +6,6 @@
 
 #include "report/support_inf.h"
 #include "report/xml_writer.h"
-#include "ui/host.h"
 
 namespace {
 
@@ -36,8 +35,8 @@ int ClKessanshoXml::WriteReport(const char* path, std::int16_t functionId,
                                 const StDATAINFO* dataInfo) {
   failureCause_.clear();
   sectionFailure_.clear();
-  platform::Env* env = platform::host().env;
-  if (env == nullptr || path == nullptr || *path == '\0') return 0;
+  platform::Env* env = &env_;
+  if (path == nullptr || *path == '\0') return 0;
   const std::string target = path;
   // The document is written beside the target and put in its place only
   // when complete, so a failed run never leaves a half-written document
@@ -98,7 +97,7 @@ int ClKessanshoXml::WriteSystem(ClXmlWriter* writer, std::int16_t functionId) {
   Tick();
   if (!writer->WriteElement(2, "CONNECTEDPROGRAMVER", connectedVersion_.c_str())) return 0;
   Tick();
-  ClSupportInf support;
+  ClSupportInf support(env_, ui_);
   // Without its buffer the user is told at each lookup and the fallback
   // names stand, as for a missing file.
   std::string value = support.GetProductName();

@@ -15,7 +15,7 @@ class ClXmlWriter;
 
 class ClKessanshoXml : public ClStatementSections {
  public:
-  ClKessanshoXml() = default;
+  using ClStatementSections::ClStatementSections;
   ~ClKessanshoXml() override = default;
 
   void SetProgress(ClProgressSink* progress) { progress_ = progress; }

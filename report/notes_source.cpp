@@ -10,7 +10,6 @@
 #include "engine/engine.h"
 #include "report/notes_lines.h"
 #include "statements/kessansho_source.h"
-#include "ui/host.h"
 
 namespace {
 
@@ -51,9 +50,8 @@ long EntryNumber(std::string_view text, std::size_t pos) {
 int ClKessanshoSource::FetchSavedData(int kind, char** buffer, long* length) {
   if (buffer == nullptr) return 0;
   *buffer = nullptr;
-  platform::Env* env = platform::host().env;
   ClSaveKessansho* saved = nullptr;
-  if (env == nullptr || env->MayAllocate("ClSaveKessansho"))
+  if (env_.MayAllocate(platform::Allocation::ClSaveKessansho))
     saved = new (std::nothrow) ClSaveKessansho();
   if (saved == nullptr) {
     notesAllocationFailed_ = true;

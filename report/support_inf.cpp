@@ -5,7 +5,6 @@
 
 #include "host/cp932.h"
 #include "host/types.h"
-#include "ui/host.h"
 
 namespace {
 constexpr char kProductNameKey[] = "[=製品名=]";
@@ -13,14 +12,14 @@ constexpr char kProductVersionKey[] = "[=製品ﾊﾞｰｼﾞｮﾝ=]";
 constexpr unsigned char kCtrlZ = 0x1A;
 }  // namespace
 
-ClSupportInf::ClSupportInf(std::string appTitle) : appTitle_(std::move(appTitle)) {}
+ClSupportInf::ClSupportInf(platform::Env& env, platform::FrontEnd& ui, std::string appTitle)
+    : env_(env), ui_(ui), appTitle_(std::move(appTitle)) {}
 
 ClSupportInf::~ClSupportInf() = default;
 
 std::string ClSupportInf::AppTitle() const {
   if (!appTitle_.empty()) return appTitle_;
-  platform::Env* env = platform::host().env;
-  std::string module = env != nullptr ? env->GetModuleFileName() : std::string();
+  std::string module = env_.GetModuleFileName();
   // The base name, without the extension (the framework's default title).
   std::size_t start = 0;
   for (std::size_t i = 0; i < module.size(); ++i) {
@@ -38,15 +37,11 @@ std::string ClSupportInf::AppTitle() const {
 
 int ClSupportInf::Load() {
   if (data_) return loaded_ ? 1 : 0;
-  platform::Env* env = platform::host().env;
-  if (env != nullptr && env->MayAllocate("SupportInf")) {
+  if (env_.MayAllocate(platform::Allocation::SupportInf))
     data_.reset(new (std::nothrow) unsigned char[kBufferSize]);
-  }
   if (!data_) {
-    if (platform::host().ui != nullptr) {
-      platform::host().ui->MessageBox(0, "ﾒﾓﾘが不足しています。", AppTitle(),
-                                      platform::MB_OK | platform::MB_ICONEXCLAMATION);
-    }
+    ui_.MessageBox(0, "ﾒﾓﾘが不足しています。", AppTitle(),
+                   platform::MB_OK | platform::MB_ICONEXCLAMATION);
     return 0;
   }
   // 0xFF marks the space the file does not fill.
@@ -54,7 +49,7 @@ int ClSupportInf::Load() {
 
   std::string path = folder_ + "SUPPORT.INF";
   std::unique_ptr<platform::File> file;
-  if (!env->Open(path, platform::OpenMode::Read, &file)) return 0;
+  if (!env_.Open(path, platform::OpenMode::Read, &file)) return 0;
   contentSize_ = 0;
   while (contentSize_ < kBufferSize) {
     std::size_t got = 0;

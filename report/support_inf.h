@@ -5,13 +5,18 @@
 #include <memory>
 #include <string>
 
+#include "host/env.h"
+#include "ui/frontend.h"
+
 class ClSupportInf {
  public:
   static constexpr std::size_t kBufferSize = 30000;
 
   // `appTitle` captions the out-of-memory message; empty takes the program
   // file's name without its extension, as the framework's title.
-  explicit ClSupportInf(std::string appTitle = std::string());
+  // Reads through `env`; `ui` tells of a buffer that cannot be had. Both
+  // outlive the object.
+  ClSupportInf(platform::Env& env, platform::FrontEnd& ui, std::string appTitle = std::string());
   virtual ~ClSupportInf();
   ClSupportInf(const ClSupportInf&) = delete;
   ClSupportInf& operator=(const ClSupportInf&) = delete;
@@ -25,6 +30,8 @@ class ClSupportInf {
   int Load();
 
  private:
+  platform::Env& env_;
+  platform::FrontEnd& ui_;
   const char* Lookup(const char* key, std::string& value);
   std::string AppTitle() const;
 

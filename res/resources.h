@@ -26,6 +26,9 @@ inline constexpr int IDC_KIND_MEMBERS = 1020;
 inline constexpr int IDC_PROGRESS_MAIN = 1016;
 inline constexpr int IDC_PROGRESS_SUB = 1017;
 
+// The caption of the program's message boxes.
+inline constexpr char kMessageCaption[] = "決算書";
+
 const platform::DialogTemplate& ConditionsDialogTemplate();
 const platform::DialogTemplate& ProgressDialogTemplate();
 

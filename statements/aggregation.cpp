@@ -9,18 +9,12 @@
 #include "host/cp932.h"
 #include "statements/amount.h"
 #include "statements/kessansho_source.h"
-#include "ui/host.h"
 
 namespace {
 
 constexpr int kMoveNextEnd = 5000;  // MoveNext: no account left
 constexpr std::size_t kNameBytes = 30;
 constexpr std::uint32_t kBalanceSheetBit = 0x80000000u;
-
-bool MayAllocate(std::string_view what) {
-  platform::Env* env = platform::host().env;
-  return env == nullptr || env->MayAllocate(what);
-}
 
 // A zero-terminated text field of the record, read no further than the next
 // field starts.
@@ -55,7 +49,8 @@ bool SumSlots(const StKAMOKUSUMINFO& record, std::size_t debitOffset, std::size_
 
 }  // namespace
 
-ClKessanshoSource::ClKessanshoSource() : rule_(nullptr), saved_(nullptr) {}
+ClKessanshoSource::ClKessanshoSource(platform::Env& env)
+    : env_(env), rule_(nullptr), saved_(nullptr) {}
 
 ClKessanshoSource::~ClKessanshoSource() {
   delete saved_;
@@ -84,7 +79,8 @@ int ClKessanshoSource::Aggregate(int taxFlag, const StFINDINFO* window, const St
     if (selected == nullptr) return fail("no data set is selected");
     const char* id = rec::Text(selected->raw, StDATAINFO::kDataId);
     const std::string dataId(id, strnlen(id, StDATAINFO::kDataNo - StDATAINFO::kDataId));
-    if (MayAllocate("ClRuleKamoku")) rule_ = new (std::nothrow) ClRuleKamoku();
+    if (env_.MayAllocate(platform::Allocation::ClRuleKamoku))
+      rule_ = new (std::nothrow) ClRuleKamoku();
     if (rule_ == nullptr) return fail("ClRuleKamoku cannot be allocated");
     rule_->AttachSetMgr(dataMgr->GetSetMgr());
     rule_->SetCurDataID(dataId.c_str());
@@ -183,7 +179,8 @@ int ClKessanshoSource::Aggregate(int taxFlag, const StFINDINFO* window, const St
       if (kind == 1) continue;
 
       std::unique_ptr<AccountSum> entry;
-      if (MayAllocate("AccountSum")) entry.reset(new (std::nothrow) AccountSum());
+      if (env_.MayAllocate(platform::Allocation::AccountSum))
+        entry.reset(new (std::nothrow) AccountSum());
       if (!entry) return fail("AccountSum cannot be allocated");
       entry->key = rec::I32(record.raw, StKAMOKUSUMINFO::kKey);
       CopyName(entry->name, RecordText(record, StKAMOKUSUMINFO::kName,

@@ -5,12 +5,15 @@
 #include <string_view>
 
 #include "engine/engine.h"
+#include "host/env.h"
 #include "statements/account_sum.h"
 #include "statements/progress_sink.h"
 
 class ClKessanshoSource {
  public:
-  ClKessanshoSource();
+  // `env` is asked before each allocation the reading makes; it outlives
+  // the source.
+  explicit ClKessanshoSource(platform::Env& env);
   virtual ~ClKessanshoSource();
   ClKessanshoSource(const ClKessanshoSource&) = delete;
   ClKessanshoSource& operator=(const ClKessanshoSource&) = delete;
@@ -42,6 +45,7 @@ class ClKessanshoSource {
   static void ParseNoteDisplayFlags(std::string_view settingsText, unsigned char* flags);
 
  private:
+  platform::Env& env_;
   ClProgressSink* progress_ = nullptr;
   AccountSumList* sums_ = nullptr;
   ClRuleKamoku* rule_ = nullptr;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "res/resources.h"
 #include "statements/amount.h"
-#include "ui/host.h"
 
 namespace {
 
@@ -21,22 +21,6 @@ constexpr std::uint32_t kIncomeTaxes = 0x40200000u;
 constexpr std::uint32_t kIncomeTaxSkipped[] = {0x40200080u, 0x40200020u, 0x40200010u};
 
 bool Listed(const AccountSum& entry) { return entry.kind == 0 || entry.kind == 3; }
-
-bool MayAllocate(std::string_view what) {
-  platform::Env* env = platform::host().env;
-  return env == nullptr || env->MayAllocate(what);
-}
-
-// Appends a copy of entry; false when the copy cannot be allocated.
-bool AppendCopy(const AccountSum& entry, AccountCopyList& list) {
-  if (!MayAllocate("AccountCopy")) return false;
-  try {
-    list.push_back(std::make_unique<AccountSum>(entry));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
-}
 
 std::string Label(const AccountSum& entry) {
   return ClStatementSections::StripMarks(
@@ -102,6 +86,16 @@ int ClStatementSections::StripMarks(const char* name, char* label, std::size_t l
   std::memcpy(label, stripped.data(), stripped.size());
   label[stripped.size()] = '\0';
   return 1;
+}
+
+bool ClStatementSections::AppendCopy(const AccountSum& entry, AccountCopyList& list) const {
+  if (!env_.MayAllocate(platform::Allocation::AccountCopy)) return false;
+  try {
+    list.push_back(std::make_unique<AccountSum>(entry));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 const AccountSum* ClStatementSections::FindEntry(std::uint32_t code) const {
@@ -204,9 +198,9 @@ int ClStatementSections::WriteUnclassifiedNoncurrentItems(ClXmlLines* writer, in
     for (const auto& copy : copies) {
       const std::string amount = RenderYen(copy->closing);
       if (amount.empty()) continue;
-      if (warn == 1 && owner_ != 0 && platform::host().ui != nullptr) {
-        platform::host().ui->MessageBox(owner_, UnclassifiedWarning(*copy), "決算書",
-                                        platform::MB_OK | platform::MB_ICONEXCLAMATION);
+      if (warn == 1 && owner_ != 0) {
+        ui_.MessageBox(owner_, UnclassifiedWarning(*copy), kMessageCaption,
+                       platform::MB_OK | platform::MB_ICONEXCLAMATION);
       }
       const std::string label = Label(*copy);
       writer->SetSubject(Subject(*copy));

@@ -9,14 +9,19 @@
 #include <string>
 #include <string_view>
 
+#include "host/env.h"
 #include "host/types.h"
 #include "statements/account_sum.h"
 #include "statements/xml_lines.h"
+#include "ui/frontend.h"
 
 using AccountCopyList = std::list<std::unique_ptr<AccountSum>>;
 
 class ClStatementSections {
  public:
+  // `env` is asked before each copy is allocated; `ui` shows the warning
+  // about unclassified noncurrent items. Both outlive the sections.
+  ClStatementSections(platform::Env& env, platform::FrontEnd& ui) : env_(env), ui_(ui) {}
   virtual ~ClStatementSections() = default;
 
   void SetSums(const AccountSumList* sums) { sums_ = sums; }
@@ -51,4 +56,10 @@ class ClStatementSections {
   const AccountSumList* sums_ = nullptr;
   platform::HWND owner_ = 0;
   std::int16_t statementKind_ = 1;
+  platform::Env& env_;
+  platform::FrontEnd& ui_;
+
+ private:
+  // Appends a copy of entry; false when the copy cannot be allocated.
+  bool AppendCopy(const AccountSum& entry, AccountCopyList& list) const;
 };

@@ -1,8 +1,7 @@
 #include "ui/dialog.h"
 
 #include "host/cp932.h"
-#include "ui/frontend.h"
-#include "ui/host.h"
+#include "ui/window_handles.h"
 
 namespace platform {
 
@@ -18,8 +17,12 @@ constexpr std::size_t kMaxEditLimit = 0x7FFFFFFE;
 
 }  // namespace
 
-Dialog::Dialog(const DialogTemplate& tmpl, HWND parent)
-    : tmpl_(tmpl), parent_(parent), caption_(tmpl.caption ? tmpl.caption : "") {
+Dialog::Dialog(const DialogTemplate& tmpl, HWND parent, FrontEnd& ui, Journal& journal)
+    : ui_(ui),
+      journal_(journal),
+      tmpl_(tmpl),
+      parent_(parent),
+      caption_(tmpl.caption ? tmpl.caption : "") {
   controls_.reserve(tmpl.controls.size());
   for (const ControlTemplate& c : tmpl.controls) {
     ControlState s;
@@ -35,38 +38,34 @@ Dialog::~Dialog() {
 }
 
 int Dialog::DoModal() {
-  FrontEnd* ui = host().ui;
-  if (!ui) return -1;
-  Journal* journal = host().journal;
   modeless_ = false;
   AttachWindow(AllocateWindowHandle());
-  if (journal) journal->DialogOpen(tmpl_.id);
-  ui->OpenModal(*this);
+  journal_.DialogOpen(tmpl_.id);
+  ui_.OpenModal(*this);
   if (OnInitDialog() && !ended_) SetInitialFocus();
   while (!ended_) {
-    if (journal) journal->DialogWait(tmpl_.id, focus_, Snapshot());
-    if (!ui->NextUserAction(*this)) break;
+    journal_.DialogWait(tmpl_.id, focus_, Snapshot());
+    if (!ui_.NextUserAction(*this)) break;
   }
-  ui->CloseModal(*this);
+  ui_.CloseModal(*this);
   if (!ended_) return -1;
-  if (journal) journal->DialogEnd(tmpl_.id, result_);
+  journal_.DialogEnd(tmpl_.id, result_);
   return result_;
 }
 
 bool Dialog::Create(HWND parent) {
-  if (!host().ui) return false;
   parent_ = parent;
   modeless_ = true;
   AttachWindow(AllocateWindowHandle());
-  if (host().journal) host().journal->DialogOpen(tmpl_.id);
-  host().ui->CreateModeless(*this);
+  journal_.DialogOpen(tmpl_.id);
+  ui_.CreateModeless(*this);
   if (OnInitDialog() && !ended_) SetInitialFocus();
   return true;
 }
 
 void Dialog::DestroyWindow() {
   if (hwnd_ == 0) return;
-  if (host().ui) host().ui->Destroy(*this);
+  ui_.Destroy(*this);
   hwnd_ = 0;
   visible_ = false;
 }
@@ -76,7 +75,7 @@ void Dialog::SetParent(HWND parent) { parent_ = parent; }
 void Dialog::ShowWindow(bool show) {
   visible_ = show;
   Changed(0, DialogChange::Visible);
-  if (hwnd_ != 0 && host().ui) host().ui->Repaint(*this);
+  if (hwnd_ != 0) ui_.Repaint(*this);
 }
 
 void Dialog::EndDialog(int result) {
@@ -86,19 +85,19 @@ void Dialog::EndDialog(int result) {
     // A modeless dialog is only hidden: it stays until it is destroyed.
     visible_ = false;
     Changed(0, DialogChange::Visible);
-    if (host().journal) host().journal->DialogEnd(tmpl_.id, result);
-    if (hwnd_ != 0 && host().ui) host().ui->Repaint(*this);
+    journal_.DialogEnd(tmpl_.id, result);
+    if (hwnd_ != 0) ui_.Repaint(*this);
   }
 }
 
 void Dialog::SetWindowText(const std::string& text) {
   caption_ = text;
   Changed(0, DialogChange::Caption);
-  if (host().journal) host().journal->Caption(tmpl_.id, text);
+  journal_.Caption(tmpl_.id, text);
 }
 
 void Dialog::UpdateWindow() {
-  if (hwnd_ != 0 && host().ui) host().ui->Repaint(*this);
+  if (hwnd_ != 0) ui_.Repaint(*this);
 }
 
 // Z-order and activation of the system's own windows have nothing to show
@@ -170,7 +169,7 @@ void Dialog::SetFocus(int id) {
   if (!Find(id)) return;
   focus_ = id;
   Changed(id, DialogChange::Focus);
-  if (host().journal) host().journal->Focus(id);
+  journal_.Focus(id);
 }
 
 void Dialog::SetSel(int id, int start, int end) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/journal.h"
+#include "ui/frontend.h"
 #include "ui/styles.h"
 
 namespace platform {
@@ -63,7 +64,9 @@ struct ControlState {
 
 class Dialog {
  public:
-  Dialog(const DialogTemplate& tmpl, HWND parent);
+  // The dialog shows itself through `ui` and records what happens to it in
+  // `journal`; both outlive it.
+  Dialog(const DialogTemplate& tmpl, HWND parent, FrontEnd& ui, Journal& journal);
   virtual ~Dialog();
   Dialog(const Dialog&) = delete;
   Dialog& operator=(const Dialog&) = delete;
@@ -81,7 +84,6 @@ class Dialog {
   bool Create(HWND parent);
   void DestroyWindow();
   HWND GetSafeHwnd() const { return hwnd_; }
-  HWND GetParentHwnd() const { return parent_; }
   void SetParent(HWND parent);
   void ShowWindow(bool show);
   bool IsVisible() const { return visible_; }
@@ -150,6 +152,8 @@ class Dialog {
 
  protected:
   ControlState* Find(int id);
+  FrontEnd& ui_;
+  Journal& journal_;
   const ControlState* Find(int id) const;
 
  private:

@@ -7,9 +7,20 @@
 #include "engine/engine.h"
 #include "engine/engine_db.h"
 #include "res/edition.h"
+#include "tests/support/fakes.h"
 #include "ui/host.h"
 
 namespace {
+
+// A host with nothing behind it: the tests here stop before any file,
+// window or dialog is reached.
+struct QuietHost {
+  test_support::NullEnv env;
+  test_support::NoWindows windows;
+  test_support::RecordingFrontEnd ui;
+  platform::Journal journal;
+  platform::Host host{env, windows, ui, journal};
+};
 
 TEST(ParseCallerLink, EveryFormOfTheCommandLine) {
   const struct {
@@ -34,8 +45,9 @@ TEST(ParseCallerLink, EveryFormOfTheCommandLine) {
       {"99999999999,4294967295,99999999999,", 1, 2147483647, 2147483647u, -1, ""},
       {"-99999999999,-1,-99999999999,", 1, -2147483647 - 1, 4294967295u, 0, ""},
   };
+  QuietHost quiet;
   for (const auto& c : kCases) {
-    ClLinkApp app;
+    ClLinkApp app(quiet.host);
     EXPECT_EQ(c.result, app.ParseCallerLink(c.text)) << c.text;
     EXPECT_EQ(c.window, app.CallerWindow()) << c.text;
     EXPECT_EQ(c.message, app.CallerMessage()) << c.text;
@@ -47,7 +59,8 @@ TEST(ParseCallerLink, EveryFormOfTheCommandLine) {
 
 TEST(ParseCallerLink, ALongOutputPathIsTakenWhole) {
   const std::string path = "C:\\" + std::string(400, 'd') + "\\x.xml";
-  ClLinkApp app;
+  QuietHost quiet;
+  ClLinkApp app(quiet.host);
   EXPECT_EQ(1, app.ParseCallerLink("5,1025,1," + path));
   EXPECT_EQ(path, app.CallerOutputPath());
 }
@@ -74,7 +87,7 @@ TEST_F(EditionTest, EachEditionSetsItsApplicationTypeBeforeInitiate) {
       {EditionId::Cedar, 3, "stmtlink-cedar.env", true, "Ledgora２２ Cedar"},
       {EditionId::Maple, 4, "stmtlink-maple.env", false, "Ledgora２２ Maple"},
   };
-  platform::ScopedHost host(platform::Host{});
+  QuietHost quiet;
   for (const auto& e : kEditions) {
     engine::Reset();
     std::string error;
@@ -87,7 +100,7 @@ TEST_F(EditionTest, EachEditionSetsItsApplicationTypeBeforeInitiate) {
     EXPECT_EQ(e.keyWithSelectionNo, p.keyWithSelectionNo);
     EXPECT_STREQ(e.fallback, p.fallbackProgramName);
 
-    ClLinkApp app;
+    ClLinkApp app(quiet.host);
     app.SetCommandLine("7,1025,3,");
     EXPECT_FALSE(app.InitInstance());
     EXPECT_EQ(e.appType, ClLdgConnect::Inst()->AppType());

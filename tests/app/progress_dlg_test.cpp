@@ -8,7 +8,6 @@
 #include "res/resources.h"
 #include "tests/support/fakes.h"
 #include "ui/frontend.h"
-#include "ui/host.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ class CaptionJournal : public platform::Journal {
 
 class ProgressDlgTest : public testing::Test {
  protected:
-  ProgressDlgTest() : scoped_({nullptr, nullptr, &ui_, &journal_}) {
+  ProgressDlgTest() {
     dlg_.Create(0);
     dlg_.InitProgress();
     journal_.captions = 0;
@@ -37,8 +36,7 @@ class ProgressDlgTest : public testing::Test {
   }
   CountingFrontEnd ui_;
   CaptionJournal journal_;
-  platform::ScopedHost scoped_;
-  ClProgressDlg dlg_{0};
+  ClProgressDlg dlg_{0, ui_, journal_};
 };
 
 std::string Caption(int percent) { return "集計中 " + std::to_string(percent) + "％"; }

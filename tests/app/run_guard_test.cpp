@@ -7,13 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/line_journal.h"
+
 namespace {
 
-class CollectingJournal : public platform::Journal {
- public:
-  void WriteLine(const std::string& line) override { lines.push_back(line); }
-  std::vector<std::string> lines;
-};
+using CollectingJournal = test_support::LineJournal;
 
 TEST(GuardedRun, AnEscapingExceptionEndsTheRunWithStatus2AndTheExitEvent) {
   CollectingJournal journal;

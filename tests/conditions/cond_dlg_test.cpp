@@ -2,6 +2,7 @@
 
 #include "fixture.h"
 #include "res/resources.h"
+#include "tests/support/line_journal.h"
 #include "ui/script_frontend.h"
 
 namespace {
@@ -36,7 +37,12 @@ class CondDlgTest : public EngineTest {
     EngineTest::SetUp();
     StartEngine("C:\\out\\", "C:\\set\\");
     MakeDirOnC("out");
-    dlg_ = std::make_unique<ClCondDlg>(0);
+    MakeDialog(ui_, journal_);
+  }
+
+  // The dialog under test, shown through `ui`.
+  void MakeDialog(platform::FrontEnd& ui, platform::Journal& journal) {
+    dlg_ = std::make_unique<ClCondDlg>(0, *env_, ui, journal);
     dlg_->m_companyText = " 株式会社テスト";
     dlg_->m_periodText = " 2022/04/01～2023/03/31";
     dlg_->m_periodStart = 20220401;
@@ -147,7 +153,7 @@ TEST_F(CondDlgTest, DefaultPathFallsBackToTheTemporaryFolder) {
   engine::Reset();
   StartEngine("", "C:\\set\\");
   EXPECT_EQ(Run(), -1);
-  const std::string temp = platform::host().env->GetTempPath();
+  const std::string temp = env_->GetTempPath();
   ASSERT_FALSE(temp.empty());
   EXPECT_EQ(Ctl(IDC_OUTPUT_PATH).text, temp + (temp.back() == '\\' ? "" : "\\") + "*.xml");
 }
@@ -449,14 +455,9 @@ TEST_F(CondDlgTest, EnterOnARadioButtonRunsTheChecks) {
   EXPECT_EQ(dlg_->m_statementKind, 2);
 }
 
-class CollectingJournal : public platform::Journal {
- public:
-  std::vector<std::string> lines;
-  void WriteLine(const std::string& line) override { lines.push_back(line); }
-};
+using CollectingJournal = test_support::LineJournal;
 
 TEST_F(CondDlgTest, DrivenByAnAnswerScript) {
-  dlg_->m_introMonthIndex = 4;
   std::string error;
   auto actions = platform::ParseScript(
       "set 1015 C:\\out\\script.xml\n"
@@ -470,10 +471,8 @@ TEST_F(CondDlgTest, DrivenByAnAnswerScript) {
   ASSERT_TRUE(actions) << error;
   CollectingJournal journal;
   platform::ScriptFrontEnd script(*actions, journal, nullptr);
-  platform::Host h = platform::host();
-  h.ui = &script;
-  h.journal = &journal;
-  platform::ScopedHost scoped(h);
+  MakeDialog(script, journal);
+  dlg_->m_introMonthIndex = 4;
 
   EXPECT_EQ(Run(), 1002);
   EXPECT_EQ(dlg_->m_statementKind, 2);

@@ -24,7 +24,6 @@
 #include "res/edition.h"
 #include "ui/dialog.h"
 #include "ui/frontend.h"
-#include "ui/host.h"
 
 namespace cnd_test {
 
@@ -104,15 +103,11 @@ class HostTest : public ::testing::Test {
                                                     (root_ / "c/tmp").string());
     env_ = std::make_unique<platform::FaultEnv>(*hostEnv_);
     ui_ = TestFrontEnd();
-    platform::Host h;
-    h.env = env_.get();
-    h.ui = &ui_;
-    h.journal = &journal_;
-    scoped_ = std::make_unique<platform::ScopedHost>(h);
+    ClLdgConnect::Inst()->AttachHost(env_.get(), &journal_, &ui_);
     SelectEdition(EditionId::Birch);
   }
   void TearDown() override {
-    scoped_.reset();
+    ClLdgConnect::Inst()->AttachHost(nullptr, nullptr, nullptr);
     SelectEdition(EditionId::Birch);
     std::error_code ec;
     fs::remove_all(root_, ec);
@@ -145,7 +140,6 @@ class HostTest : public ::testing::Test {
   std::unique_ptr<platform::FaultEnv> env_;
   TestFrontEnd ui_;
   platform::Journal journal_;
-  std::unique_ptr<platform::ScopedHost> scoped_;
 };
 
 // A host with the engine's folders: output folder (type 0) and settings

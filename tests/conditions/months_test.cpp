@@ -35,19 +35,19 @@ TEST_F(MonthsTest, PeriodMonthsFollowTheEngine) {
   };
   for (const PeriodCase& c : cases) {
     std::int16_t first = 0, last = 0;
-    GetPeriodMonths(c.period.start, c.period.end, &first, &last);
+    GetPeriodMonths(*env_, c.period.start, c.period.end, &first, &last);
     EXPECT_EQ(first, c.first) << c.period.start;
     EXPECT_EQ(last, c.last) << c.period.start;
   }
   std::int16_t firstOnly = 0;
-  GetPeriodMonths(kAprMar.start, kAprMar.end, &firstOnly, nullptr);
+  GetPeriodMonths(*env_, kAprMar.start, kAprMar.end, &firstOnly, nullptr);
   EXPECT_EQ(firstOnly, 4);
 }
 
 TEST_F(MonthsTest, FailedPeriodObjectLeavesOutputsUnwritten) {
-  env_->FailAllocation("ClLdgPeriod");
+  env_->FailAllocation(platform::Allocation::ClLdgPeriod);
   std::int16_t first = 77, last = 88;
-  GetPeriodMonths(kAprMar.start, kAprMar.end, &first, &last);
+  GetPeriodMonths(*env_, kAprMar.start, kAprMar.end, &first, &last);
   EXPECT_EQ(first, 77);
   EXPECT_EQ(last, 88);
 }
@@ -100,16 +100,16 @@ TEST_F(MonthsTest, SelectedMonthsRulesInOrder) {
       {kJan21, 2, 1, Pass},          {kAprSep, 4, 9, Pass},
   };
   for (const CheckCase& c : cases) {
-    EXPECT_EQ(CheckSelectedMonths(c.start, c.end, c.period.start, c.period.end), c.expected)
+    EXPECT_EQ(CheckSelectedMonths(*env_, c.start, c.end, c.period.start, c.period.end), c.expected)
         << c.period.start << " " << c.start << "-" << c.end;
   }
 }
 
 TEST_F(MonthsTest, IntroductionMonthLimitsTheEndOnly) {
-  EXPECT_TRUE(EndsBeforeIntroduction(4, 6, kAprMar.start, kAprMar.end, 4));   // end index 3
-  EXPECT_FALSE(EndsBeforeIntroduction(4, 7, kAprMar.start, kAprMar.end, 4));  // end index 4
-  EXPECT_FALSE(EndsBeforeIntroduction(5, 3, kAprMar.start, kAprMar.end, 12));
-  EXPECT_FALSE(EndsBeforeIntroduction(4, 4, kAprMar.start, kAprMar.end, 0));
+  EXPECT_TRUE(EndsBeforeIntroduction(*env_, 4, 6, kAprMar.start, kAprMar.end, 4));   // end index 3
+  EXPECT_FALSE(EndsBeforeIntroduction(*env_, 4, 7, kAprMar.start, kAprMar.end, 4));  // end index 4
+  EXPECT_FALSE(EndsBeforeIntroduction(*env_, 5, 3, kAprMar.start, kAprMar.end, 12));
+  EXPECT_FALSE(EndsBeforeIntroduction(*env_, 4, 4, kAprMar.start, kAprMar.end, 0));
 }
 
 // One window entry as the engine reads it: item, compare, value type, value
@@ -163,7 +163,7 @@ TEST_F(MonthsTest, SearchWindowBytes) {
     StFINDINFO window;
     std::memset(window.raw, 0xA5, sizeof window.raw);  // whatever the caller left there
     StDATAINFO data = Data(c.period, c.extraFlag);
-    BuildSearchWindow(&window, &data, c.start, c.end);
+    BuildSearchWindow(*env_, &window, &data, c.start, c.end);
     EXPECT_EQ(0, std::memcmp(window.raw, c.bytes.data(), 136)) << c.name;
   }
 }
@@ -171,22 +171,22 @@ TEST_F(MonthsTest, SearchWindowBytes) {
 TEST_F(MonthsTest, SearchWindowNeedsBothRecords) {
   StFINDINFO window;
   std::memset(window.raw, 0xA5, sizeof window.raw);
-  EXPECT_EQ(BuildSearchWindow(&window, nullptr, 1, 12), 0);
+  EXPECT_EQ(BuildSearchWindow(*env_, &window, nullptr, 1, 12), 0);
   EXPECT_EQ(window.raw[0], 0xA5);
   StDATAINFO data = Data(kJanDec, 0);
-  EXPECT_EQ(BuildSearchWindow(nullptr, &data, 1, 12), 0);  // no crash
-  EXPECT_EQ(BuildSearchWindow(&window, &data, 1, 12), 1);
+  EXPECT_EQ(BuildSearchWindow(*env_, nullptr, &data, 1, 12), 0);  // no crash
+  EXPECT_EQ(BuildSearchWindow(*env_, &window, &data, 1, 12), 1);
 }
 
 // Without the period object there are no period months: indexes reckoned
 // from 0 would name months 2 to 13 of a January-December year, a window that
 // would quietly leave out the first month.
 TEST_F(MonthsTest, SearchWindowWithoutPeriodMonthsIsAFailure) {
-  env_->FailAllocation("ClLdgPeriod");
+  env_->FailAllocation(platform::Allocation::ClLdgPeriod);
   StFINDINFO window;
   std::memset(window.raw, 0xA5, sizeof window.raw);
   StDATAINFO data = Data(kJanDec, 0);
-  EXPECT_EQ(BuildSearchWindow(&window, &data, 1, 12), 0);
+  EXPECT_EQ(BuildSearchWindow(*env_, &window, &data, 1, 12), 0);
   const std::array<unsigned char, 136> zero{};
   EXPECT_EQ(0, std::memcmp(window.raw, zero.data(), 136));
 }

@@ -145,36 +145,36 @@ TEST_F(PathHostTest, OutputDriveByTypeAndShare) {
       {"\\\\SRV\\OTHER\\a.xml", false},  // no such share
       {"\\\\SRV\\SHARE", false},         // the share name is not ended
   };
-  for (const Case& c : cases) EXPECT_EQ(CheckOutputDrive(c.path), c.ok) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(CheckOutputDrive(*env_, c.path), c.ok) << c.path;
 }
 
 TEST_F(PathHostTest, UsableDriveLetters) {
-  EXPECT_TRUE(IsUsableDrive('C', 6));
-  EXPECT_TRUE(IsUsableDrive('c', 6));
-  EXPECT_FALSE(IsUsableDrive('d', 0));
-  EXPECT_TRUE(IsUsableDrive('Q', 6));
-  EXPECT_FALSE(IsUsableDrive('@', 6));
-  EXPECT_FALSE(IsUsableDrive('\x95', 6));
+  EXPECT_TRUE(IsUsableDrive(*env_, 'C', 6));
+  EXPECT_TRUE(IsUsableDrive(*env_, 'c', 6));
+  EXPECT_FALSE(IsUsableDrive(*env_, 'd', 0));
+  EXPECT_TRUE(IsUsableDrive(*env_, 'Q', 6));
+  EXPECT_FALSE(IsUsableDrive(*env_, '@', 6));
+  EXPECT_FALSE(IsUsableDrive(*env_, '\x95', 6));
 }
 
 TEST_F(PathHostTest, ExistingFolderTestsTheFolderPart) {
   MakeDirOnC("out");
-  EXPECT_TRUE(IsExistingFolder("C:\\out\\"));
-  EXPECT_TRUE(IsExistingFolder("C:\\out\\missing.xml"));
-  EXPECT_FALSE(IsExistingFolder("C:\\nothere\\a.xml"));
+  EXPECT_TRUE(IsExistingFolder(*env_, "C:\\out\\"));
+  EXPECT_TRUE(IsExistingFolder(*env_, "C:\\out\\missing.xml"));
+  EXPECT_FALSE(IsExistingFolder(*env_, "C:\\nothere\\a.xml"));
 }
 
 TEST_F(PathHostTest, CreatesTheMissingLevel) {
   MakeDirOnC("out");
-  ASSERT_TRUE(CreateFolderTree(std::string("C:\\out\\2006\\")));
+  ASSERT_TRUE(CreateFolderTree(*env_, std::string("C:\\out\\2006\\")));
   EXPECT_TRUE(DirOnC("out/2006"));
 }
 
 TEST_F(PathHostTest, CreatesEveryLevelWithTrailByteNames) {
-  ASSERT_TRUE(CreateFolderTree(std::string("C:\\out\\表\\ソ\\")));
+  ASSERT_TRUE(CreateFolderTree(*env_, std::string("C:\\out\\表\\ソ\\")));
   EXPECT_TRUE(DirOnC("out/表/ソ"));
   // A file part after the last backslash is not a level.
-  ASSERT_TRUE(CreateFolderTree(std::string("C:\\x\\表\\決算.xml")));
+  ASSERT_TRUE(CreateFolderTree(*env_, std::string("C:\\x\\表\\決算.xml")));
   EXPECT_TRUE(DirOnC("x/表"));
   EXPECT_FALSE(fs::exists(OnC("x/表/決算.xml")));
 }
@@ -182,24 +182,24 @@ TEST_F(PathHostTest, CreatesEveryLevelWithTrailByteNames) {
 TEST_F(PathHostTest, FailedCreationRemovesOnlyWhatItCreated) {
   MakeDirOnC("keep");
   env_->FailCreateDirectory("\\c\\");
-  EXPECT_FALSE(CreateFolderTree("C:\\keep\\a\\b\\c\\"));
+  EXPECT_FALSE(CreateFolderTree(*env_, "C:\\keep\\a\\b\\c\\"));
   EXPECT_TRUE(DirOnC("keep"));
   EXPECT_FALSE(fs::exists(OnC("keep/a")));
 
-  EXPECT_FALSE(CreateFolderTree("C:\\a\\b\\c\\"));
+  EXPECT_FALSE(CreateFolderTree(*env_, "C:\\a\\b\\c\\"));
   EXPECT_FALSE(fs::exists(OnC("a")));
 }
 
 TEST_F(PathHostTest, FailedCreationRemovesALevelNamedTwice) {
   // "a\\" names the level just created again; it is still this call's own.
   env_->FailCreateDirectory("\\c\\");
-  EXPECT_FALSE(CreateFolderTree("C:\\a\\\\b\\c\\"));
+  EXPECT_FALSE(CreateFolderTree(*env_, "C:\\a\\\\b\\c\\"));
   EXPECT_FALSE(fs::exists(OnC("a")));
 }
 
 TEST_F(PathHostTest, FolderCreationRefusals) {
-  EXPECT_FALSE(CreateFolderTree(""));
-  EXPECT_FALSE(CreateFolderTree("out\\"));  // no root
+  EXPECT_FALSE(CreateFolderTree(*env_, ""));
+  EXPECT_FALSE(CreateFolderTree(*env_, "out\\"));  // no root
   EXPECT_FALSE(fs::exists(OnC("out")));
 }
 
@@ -214,9 +214,9 @@ TEST_F(PathHostTest, FolderLengthLimit) {
   const std::string at260 = folder + "x\\";   // 260 bytes with its backslash
   const std::string at261 = folder + "xy\\";  // 261
   ASSERT_EQ(at260.size(), 260u);
-  EXPECT_FALSE(CreateFolderTree(at261));
+  EXPECT_FALSE(CreateFolderTree(*env_, at261));
   EXPECT_FALSE(fs::exists(OnC("aaaaa")));
-  EXPECT_TRUE(CreateFolderTree(at260));
+  EXPECT_TRUE(CreateFolderTree(*env_, at260));
   EXPECT_TRUE(DirOnC(hostRel + "x"));
 }
 
@@ -224,31 +224,31 @@ TEST_F(PathHostTest, RemoveCreatedFolders) {
   MakeDirOnC("r1/r2/r3");
   const std::string stop = "C:\\r1\\";
   // Without a stop folder only the deepest existing level goes.
-  EXPECT_TRUE(RemoveCreatedFolders("C:\\r1\\r2\\r3\\gone\\a.xml", nullptr));
+  EXPECT_TRUE(RemoveCreatedFolders(*env_, "C:\\r1\\r2\\r3\\gone\\a.xml", nullptr));
   EXPECT_FALSE(fs::exists(OnC("r1/r2/r3")));
   EXPECT_TRUE(DirOnC("r1/r2"));
 
   MakeDirOnC("r1/r2/r3");
   const std::string otherCase = "c:\\R1\\";
-  EXPECT_TRUE(RemoveCreatedFolders("C:\\r1\\r2\\r3\\", &otherCase));
+  EXPECT_TRUE(RemoveCreatedFolders(*env_, "C:\\r1\\r2\\r3\\", &otherCase));
   EXPECT_FALSE(fs::exists(OnC("r1/r2")));
   EXPECT_TRUE(DirOnC("r1"));
 
   MakeDirOnC("r1/r2");
   const std::string notAPrefix = "C:\\q\\";
-  EXPECT_FALSE(RemoveCreatedFolders("C:\\r1\\r2\\", &notAPrefix));
+  EXPECT_FALSE(RemoveCreatedFolders(*env_, "C:\\r1\\r2\\", &notAPrefix));
   EXPECT_TRUE(DirOnC("r1/r2"));
   const std::string otherDrive = "D:\\r1\\";
-  EXPECT_FALSE(RemoveCreatedFolders("C:\\r1\\r2\\", &otherDrive));
+  EXPECT_FALSE(RemoveCreatedFolders(*env_, "C:\\r1\\r2\\", &otherDrive));
   EXPECT_TRUE(DirOnC("r1/r2"));
-  EXPECT_TRUE(RemoveCreatedFolders("C:\\r1\\r2\\", &stop));
+  EXPECT_TRUE(RemoveCreatedFolders(*env_, "C:\\r1\\r2\\", &stop));
   EXPECT_FALSE(fs::exists(OnC("r1/r2")));
 }
 
 TEST_F(PathHostTest, RemoveStepsOverTrailByteNames) {
   MakeDirOnC("表/ソ");
   const std::string root = "C:\\";
-  EXPECT_TRUE(RemoveCreatedFolders(std::string("C:\\表\\ソ\\"), &root));
+  EXPECT_TRUE(RemoveCreatedFolders(*env_, std::string("C:\\表\\ソ\\"), &root));
   EXPECT_FALSE(fs::exists(OnC("表")));
 }
 

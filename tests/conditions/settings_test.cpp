@@ -17,7 +17,7 @@ class SettingsTest : public EngineTest {
   }
   // A dialog for one user and data set; only its key fields matter here.
   std::unique_ptr<ClCondDlg> Dlg(const char* user, const char* data, int selectedNo = 0) {
-    auto dlg = std::make_unique<ClCondDlg>(0);
+    auto dlg = std::make_unique<ClCondDlg>(0, *env_, ui_, journal_);
     std::snprintf(dlg->m_userId, sizeof dlg->m_userId, "%s", user);
     std::snprintf(dlg->m_dataId, sizeof dlg->m_dataId, "%s", data);
     dlg->m_selectedNo = selectedNo;

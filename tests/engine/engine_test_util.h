@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/engine_db.h"
 #include "tests/support/fakes.h"
+#include "tests/support/line_journal.h"
 #include "ui/host.h"
 
 namespace enginetest {
@@ -30,11 +31,7 @@ class EngineTest : public ::testing::Test {
   }
 };
 
-class JournalSpy : public platform::Journal {
- public:
-  void WriteLine(const std::string& line) override { lines.push_back(line); }
-  std::vector<std::string> lines;
-};
+using JournalSpy = test_support::LineJournal;
 
 // Records the message boxes; answers No.
 struct FrontEndSpy : test_support::RecordingFrontEnd {
@@ -50,6 +47,17 @@ class MappingEnv : public test_support::NullEnv {
   }
   std::string asked;
   std::optional<std::string> answer;
+};
+
+// Attaches the engine to a test's journal, Env and front end for one scope.
+class AttachedHost {
+ public:
+  AttachedHost(platform::Env* env, platform::Journal* journal, platform::FrontEnd* ui) {
+    ClLdgConnect::Inst()->AttachHost(env, journal, ui);
+  }
+  ~AttachedHost() { ClLdgConnect::Inst()->AttachHost(nullptr, nullptr, nullptr); }
+  AttachedHost(const AttachedHost&) = delete;
+  AttachedHost& operator=(const AttachedHost&) = delete;
 };
 
 }  // namespace enginetest

@@ -472,7 +472,7 @@ TEST_F(EngineTest, DefaultsWithoutSettings) {
 
 TEST_F(EngineTest, JournalRecordsTheConnectionCalls) {
   JournalSpy journal;
-  platform::ScopedHost host({nullptr, nullptr, nullptr, &journal});
+  AttachedHost host(nullptr, &journal, nullptr);
   ASSERT_EQ(0, Connect("INSERT INTO engine_settings VALUES ('expsyslink_result', 2);"));
   auto* c = ClLdgConnect::Inst();
   EXPECT_EQ(2, c->ExpSysLink());
@@ -491,7 +491,7 @@ TEST_F(EngineTest, JournalRecordsTheConnectionCalls) {
 
 TEST_F(EngineTest, ClosingIsSafeAfterAFailedOrMissingInitiate) {
   JournalSpy journal;
-  platform::ScopedHost host({nullptr, nullptr, nullptr, &journal});
+  AttachedHost host(nullptr, &journal, nullptr);
   auto* c = ClLdgConnect::Inst();
   EXPECT_EQ(0, c->LogOut());
   EXPECT_EQ(0, c->Terminate());

@@ -362,7 +362,7 @@ TEST_F(FolderTest, SettingsFolderDefaultsToTheDataHome) {
   EXPECT_EQ("C:\\home\\kei\\.local\\share\\ledgora\\", ClFileMgr::Inst()->GetAppFolderPath(1));
 
   MappingEnv env;
-  platform::ScopedHost host({&env, nullptr, nullptr, nullptr});
+  AttachedHost host(&env, nullptr, nullptr);
   env.answer = "D:\\ledgora";
   EXPECT_EQ("D:\\ledgora\\", ClFileMgr::Inst()->GetAppFolderPath(1));
   EXPECT_EQ("/home/kei/.local/share/ledgora", env.asked);
@@ -383,7 +383,7 @@ TEST_F(FolderTest, FoldersFromTheSettings) {
 TEST_F(EngineTest, DispMsgReplacesThePackageNameAndShowsTheBox) {
   ASSERT_EQ(0, Connect(U8(u8"INSERT INTO engine_settings VALUES ('package_name', '税務');")));
   FrontEndSpy ui;
-  platform::ScopedHost host({nullptr, nullptr, &ui, nullptr});
+  AttachedHost host(nullptr, nullptr, &ui);
   // "ウ" is 0x83 0x45: its trail byte reads as "E" but never starts a token.
   int answer = ClLdgConnect::Inst()->DispMsg(
       77, "ES_APRPACKAGENAMEを起動します。\nウS_APRPACKAGENAME/ES_APRPACKAGENAME", "決算書",
@@ -400,12 +400,12 @@ TEST_F(EngineTest, DispMsgDefaultsWithoutAFrontEnd) {
   ASSERT_EQ(0, Connect(""));
   FrontEndSpy ui;
   {
-    platform::ScopedHost host({nullptr, nullptr, &ui, nullptr});
+    AttachedHost host(nullptr, nullptr, &ui);
     ClLdgConnect::Inst()->DispMsg(0, "ES_APRPACKAGENAME", "", platform::MB_OK);
     ASSERT_EQ(1u, ui.boxes.size());
     EXPECT_EQ("Zeimark", ui.boxes[0].text);
   }
-  platform::ScopedHost none({nullptr, nullptr, nullptr, nullptr});
+  AttachedHost none(nullptr, nullptr, nullptr);
   EXPECT_EQ(platform::IDOK, ClLdgConnect::Inst()->DispMsg(0, "x", "", platform::MB_OK));
   EXPECT_EQ(platform::IDYES, ClLdgConnect::Inst()->DispMsg(0, "x", "", platform::MB_YESNO));
 }

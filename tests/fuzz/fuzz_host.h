@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/engine.h"
+#include "host/journal.h"
 #include "host/mem_env.h"
 #include "report/xml_writer.h"
 #include "tests/support/fakes.h"
@@ -11,13 +13,21 @@
 
 namespace fuzz {
 
-// Drive C: fixed, D: a CD-ROM, every other letter absent.
+// Drive C: fixed, D: a CD-ROM, every other letter absent. The engine shows
+// its message boxes on `ui` while the host lives.
 struct FuzzHost {
-  FuzzHost() { env.AddDrive('D', platform::DriveType::CdRom); }
+  FuzzHost() {
+    env.AddDrive('D', platform::DriveType::CdRom);
+    ClLdgConnect::Inst()->AttachHost(&env, &journal, &ui);
+  }
+  ~FuzzHost() { ClLdgConnect::Inst()->AttachHost(nullptr, nullptr, nullptr); }
+  FuzzHost(const FuzzHost&) = delete;
+  FuzzHost& operator=(const FuzzHost&) = delete;
   platform::MemEnv env;
   test_support::RecordingFrontEnd ui;
   platform::Journal journal;  // records nothing
-  platform::ScopedHost scoped{{&env, nullptr, &ui, &journal}};
+  test_support::NoWindows windows;
+  platform::Host AsHost() { return platform::Host{env, windows, ui, journal}; }
 };
 
 // True when `out` is lines ended by CR LF, each of them free of anything a

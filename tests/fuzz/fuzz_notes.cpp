@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   NotesLines lines;
   BuildNotesLines(std::move(notes), lines);
 
-  ClKessanshoXml xml;
+  ClKessanshoXml xml(host.env, host.ui);
   xml.SetNoteDisplayFlags(flags);
   xml.SetNotesLines(&lines);
   ClXmlWriter writer;

@@ -16,14 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   AddTrailingBackslash(withSlash, kPathCapacity);
   std::string folder = path;
   ReduceToFolder(folder);
-  IsExistingFolder(path);
+  IsExistingFolder(host.env, path);
   FolderPartOf(path);
   FileNamePartOf(path);
   DrivePartOf(path);
   AfterDrivePartOf(path);
   CheckPathCharacters(path);
-  CheckOutputDrive(path);
-  if (!path.empty()) IsUsableDrive(path[0], 6);
+  CheckOutputDrive(host.env, path);
+  if (!path.empty()) IsUsableDrive(host.env, path[0], 6);
   // A tree on the drive that exists is either wholly there or, on failure,
   // rolled back: nothing of it is left (a root that names no drive counts as
   // there; the checks before refuse it; the in-memory host has no shares). No folder can be made
@@ -34,18 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // written, and the host resolves them (noted in README).
   const bool treeOnC = folder.size() >= 3 && (folder[0] == 'C' || folder[0] == 'c') &&
                        folder.compare(1, 2, ":\\") == 0 && folder.find("\\.") == std::string::npos;
-  if (CreateFolderTree(folder)) {
-    if (treeOnC && !IsExistingFolder(folder)) __builtin_trap();
+  if (CreateFolderTree(host.env, folder)) {
+    if (treeOnC && !IsExistingFolder(host.env, folder)) __builtin_trap();
   } else if (treeOnC && host.env.Entries() != before) {
     __builtin_trap();
   }
-  RemoveCreatedFolders(folder, nullptr);
+  RemoveCreatedFolders(host.env, folder, nullptr);
 
   // The dialog's own sequence, every question answered yes: an accepted
   // path on the drive that exists ends the dialog with its folder in place
   // (a missing drive is met when the document is opened).
   host.ui.answer = platform::IDYES;
-  ClCondDlg dlg(0);
+  ClCondDlg dlg(0, host.env, host.ui, host.journal);
   dlg.m_outputPath = path;
   dlg.ValidateOutputPath();
   const std::string folderPart = FolderPartOf(path);

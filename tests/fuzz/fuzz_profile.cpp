@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string value = platform::GetPrivateProfileString(host.env, section, key, "dflt",
                                                               buffer, "C:\\ZeimarkDef.ini");
   if (value.size() >= buffer && !(buffer == 1 && value.empty())) __builtin_trap();
-  ClLinkApp app;
+  ClLinkApp app(host.AsHost());
   app.CheckTargetProgram(0);
   return 0;
 }

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto startMonth = in.ConsumeIntegralInRange<std::int32_t>(-2, 20);
   const auto endMonth = in.ConsumeIntegralInRange<std::int32_t>(-2, 20);
   StFINDINFO window{};
-  BuildSearchWindow(&window, &info, startMonth, endMonth);
+  BuildSearchWindow(host.env, &window, &info, startMonth, endMonth);
 
   AccountSumList sums;
   while (in.remaining_bytes() > 0 && sums.size() < 64) {
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sums.push_back(std::move(entry));
   }
 
-  ClKessanshoXml xml;
+  ClKessanshoXml xml(host.env, host.ui);
   xml.SetSums(&sums);
   xml.SetStatementKind(static_cast<std::int16_t>(in.ConsumeIntegralInRange<int>(0, 3)));
   ClXmlWriter writer;

@@ -24,7 +24,7 @@ bool Plain(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   fuzz::FuzzHost host;
-  ClCondDlg dlg(0);
+  ClCondDlg dlg(0, host.env, host.ui, host.journal);
   const std::string user = in.ConsumeRandomLengthString(sizeof dlg.m_userId - 1);
   const std::string dataId = in.ConsumeRandomLengthString(sizeof dlg.m_dataId - 1);
   std::memcpy(dlg.m_userId, user.data(), user.size());
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = in.ConsumeRandomLengthString(300);
   // The settings folder (the engine's default) with an old file in it.
   const std::string folder = ClFileMgr::Inst()->GetAppFolderPath(1);
-  if (!CreateFolderTree(folder)) __builtin_trap();
+  if (!CreateFolderTree(host.env, folder)) __builtin_trap();
   host.env.PutFile(folder + CurrentEdition().settingsFileName, in.ConsumeRemainingBytesAsString());
 
   std::int16_t s = 0, e = 0, k = 0;

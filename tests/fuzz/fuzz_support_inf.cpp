@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::FuzzHost host;
   host.env.PutFile("C:\\SUPPORT.INF", std::string(reinterpret_cast<const char*>(data), size));
-  ClSupportInf inf("stmtlink");
+  ClSupportInf inf(host.env, host.ui, "stmtlink");
   const std::string name = inf.GetProductName();
   const std::string version = inf.GetProductVersion();
   // A value never reaches past its line end.

@@ -68,15 +68,15 @@ TEST_F(FaultEnvTest, FailsChosenOperations) {
 }
 
 TEST_F(FaultEnvTest, AllocationFailsFromTheNthCall) {
-  env_.FailAllocation("AccountSum", 3);
-  EXPECT_TRUE(env_.MayAllocate("AccountSum"));
-  EXPECT_TRUE(env_.MayAllocate("AccountSum"));
-  EXPECT_TRUE(env_.MayAllocate("SupportInf"));
-  EXPECT_FALSE(env_.MayAllocate("AccountSum"));
-  EXPECT_FALSE(env_.MayAllocate("AccountSum"));
-  EXPECT_TRUE(env_.MayAllocate("SupportInf"));
-  env_.FailAllocation("SupportInf");
-  EXPECT_FALSE(env_.MayAllocate("SupportInf"));
+  env_.FailAllocation(platform::Allocation::AccountSum, 3);
+  EXPECT_TRUE(env_.MayAllocate(platform::Allocation::AccountSum));
+  EXPECT_TRUE(env_.MayAllocate(platform::Allocation::AccountSum));
+  EXPECT_TRUE(env_.MayAllocate(platform::Allocation::SupportInf));
+  EXPECT_FALSE(env_.MayAllocate(platform::Allocation::AccountSum));
+  EXPECT_FALSE(env_.MayAllocate(platform::Allocation::AccountSum));
+  EXPECT_TRUE(env_.MayAllocate(platform::Allocation::SupportInf));
+  env_.FailAllocation(platform::Allocation::SupportInf);
+  EXPECT_FALSE(env_.MayAllocate(platform::Allocation::SupportInf));
 }
 
 TEST_F(FaultEnvTest, PassesEverythingElseThrough) {

@@ -10,6 +10,7 @@
 #include "host/journal.h"
 #include "host/posix/socket_windows.h"
 #include "temp_dir.h"
+#include "tests/support/line_journal.h"
 
 namespace platform {
 namespace {
@@ -17,11 +18,7 @@ namespace {
 using platform_test::TempDir;
 using platform_test::WriteHostFile;
 
-class CollectingJournal : public Journal {
- public:
-  void WriteLine(const std::string& line) override { lines.push_back(line); }
-  std::vector<std::string> lines;
-};
+using CollectingJournal = test_support::LineJournal;
 
 // A caller window: a datagram socket bound in the folder under its handle.
 class CallerWindow {

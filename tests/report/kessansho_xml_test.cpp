@@ -75,7 +75,7 @@ class KessanshoXmlTest : public HostFolderTest {
     writer.Close();
     return FileBytes("section.xml");
   }
-  ClKessanshoXml xml_;
+  ClKessanshoXml xml_{current_, ui_};
   CountingProgress progress_;
   AccountSumList sums_;
 };

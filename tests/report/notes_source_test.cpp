@@ -66,7 +66,7 @@ TEST_F(NotesSourceTest, InputModeAndNotesEnabled) {
   };
   for (const Case& c : cases) {
     Use(Database(c.general, c.settings, nullptr));
-    ClKessanshoSource source;
+    ClKessanshoSource source{current_};
     EXPECT_EQ(source.IsNotesInputMode(), c.inputMode) << (c.settings ? c.settings : "none");
     EXPECT_EQ(source.IsNotesEnabled(), c.enabled) << (c.general ? c.general : "none");
   }
@@ -90,7 +90,7 @@ TEST_F(NotesSourceTest, DisplayFlagsOnSectionLayouts) {
   };
   for (const Case& c : cases) {
     Use(Database("Note=1", c.settings.c_str(), nullptr));
-    ClKessanshoSource source;
+    ClKessanshoSource source{current_};
     unsigned char flags[kNoteDisplayFlagCount];
     std::memset(flags, 0xEE, sizeof flags);
     source.ReadNoteDisplayFlags(flags);
@@ -106,7 +106,7 @@ TEST_F(NotesSourceTest, AtMostFiftyFlags) {
   for (int i = 0; i < 52; ++i)
     settings += "[Note_" + std::to_string(i) + "]\r\nDisp=" + std::to_string(i + 1) + "\r\n";
   Use(Database("Note=1", settings.c_str(), nullptr));
-  ClKessanshoSource source;
+  ClKessanshoSource source{current_};
   unsigned char flags[kNoteDisplayFlagCount + 2] = {};
   source.ReadNoteDisplayFlags(flags);
   EXPECT_EQ(flags[0], 1);
@@ -117,7 +117,7 @@ TEST_F(NotesSourceTest, AtMostFiftyFlags) {
 
 TEST_F(NotesSourceTest, NotesText) {
   Use(Database("Note=1", "InputMode=1", "<ID>1000010</ID>\r\n&amp;lt;\r\n"));
-  ClKessanshoSource source;
+  ClKessanshoSource source{current_};
   std::string text = "stale";
   EXPECT_EQ(source.ReadNotesText(text), 1);
   EXPECT_EQ(text, "<ID>1000010</ID>\r\n&amp;lt;\r\n");
@@ -127,7 +127,7 @@ TEST_F(NotesSourceTest, NotesText) {
 
   // A failed fetch that hands out a buffer all the same: freed, empty text.
   Use(Database("Note=1", "InputMode=1", "text", 3));
-  ClKessanshoSource failing;
+  ClKessanshoSource failing{current_};
   EXPECT_EQ(failing.ReadNotesText(text), 1);
   EXPECT_EQ(text, "");
   char* buffer = reinterpret_cast<char*>(1);
@@ -138,9 +138,9 @@ TEST_F(NotesSourceTest, NotesText) {
 
 TEST_F(NotesSourceTest, AllocationFailureIsAFailedFetch) {
   Use(Database("Note=1", "InputMode=1\r\n[Note_0]\r\nDisp=1\r\n", "x"));
-  fault_->FailAllocation("ClSaveKessansho", 2);
+  fault_->FailAllocation(platform::Allocation::ClSaveKessansho, 2);
   UseEnv(fault_.get());
-  ClKessanshoSource source;
+  ClKessanshoSource source{current_};
   EXPECT_EQ(source.IsNotesInputMode(), 1);  // the first object is allocated
   EXPECT_EQ(source.IsNotesEnabled(), 0);
   unsigned char flags[kNoteDisplayFlagCount] = {};

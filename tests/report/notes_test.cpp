@@ -188,7 +188,7 @@ class NotesListTest : public HostFolderTest {
       return 1;
     });
   }
-  ClKessanshoXml xml_;
+  ClKessanshoXml xml_{current_, ui_};
   NotesLines lines_;
   unsigned char flags_[kNoteDisplayFlagCount] = {};
 };
@@ -218,7 +218,7 @@ TEST_F(NotesListTest, IsNoteShownOnItemLayouts) {
                {1060010, 1}, {1070010, 1}, {1090010, 0}, {1170030, 0}};
   for (const Case& c : cases) EXPECT_EQ(xml_.IsNoteShown(c.number), c.shown) << c.number;
 
-  ClKessanshoXml empty;
+  ClKessanshoXml empty{current_, ui_};
   EXPECT_EQ(empty.IsNoteShown(1000010), 0);  // no notes lines at all
 }
 

@@ -19,7 +19,6 @@
 #include "statements/progress_sink.h"
 #include "tests/support/fakes.h"
 #include "ui/frontend.h"
-#include "ui/host.h"
 
 namespace reptest {
 
@@ -49,14 +48,9 @@ class HostFolderTest : public ::testing::Test {
     fault_ = std::make_unique<platform::FaultEnv>(*env_);
     UseEnv(env_.get());
   }
-  void TearDown() override {
-    scoped_.reset();
-    std::filesystem::remove_all(root_);
-  }
-  void UseEnv(platform::Env* env) {
-    scoped_.reset();
-    scoped_ = std::make_unique<platform::ScopedHost>(platform::Host{env, nullptr, &ui_, nullptr});
-  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+  // The Env that objects built over current_ meet from now on.
+  void UseEnv(platform::Env* env) { current_.Use(*env); }
   // Host-side access for setting up and checking files (names are ASCII).
   std::filesystem::path HostPath(const std::string& name) const { return root_ / name; }
   void PutFile(const std::string& name, const std::string& bytes) const {
@@ -82,7 +76,9 @@ class HostFolderTest : public ::testing::Test {
   std::unique_ptr<platform::PosixEnv> env_;
   std::unique_ptr<platform::FaultEnv> fault_;
   RecordingUi ui_;
-  std::unique_ptr<platform::ScopedHost> scoped_;
+  test_support::NullEnv nothing_;
+  // What the system's objects under test are built over.
+  test_support::SwitchEnv current_{nothing_};
 };
 
 }  // namespace reptest

@@ -11,7 +11,7 @@ class SupportInfTest : public HostFolderTest {};
 TEST_F(SupportInfTest, ValuesEndAtTheirLineEnds) {
   PutFile("SUPPORT.INF",
           "[Info]\r\n[=製品名=]Ledgora２２ Pro\r\n[=製品ﾊﾞｰｼﾞｮﾝ=]22.03.05\r\nrest\r\n");
-  ClSupportInf inf;
+  ClSupportInf inf{current_, ui_};
   EXPECT_STREQ(inf.GetProductName(), "Ledgora２２ Pro");
   EXPECT_STREQ(inf.GetProductVersion(), "22.03.05");
   EXPECT_EQ(inf.Load(), 1);
@@ -34,7 +34,7 @@ TEST_F(SupportInfTest, EdgeCases) {
   };
   for (const Case& c : cases) {
     PutFile("SUPPORT.INF", c.content);
-    ClSupportInf inf;
+    ClSupportInf inf{current_, ui_};
     EXPECT_STREQ(inf.GetProductName(), c.name) << c.label;
     EXPECT_STREQ(inf.GetProductVersion(), c.version) << c.label;
   }
@@ -45,19 +45,19 @@ TEST_F(SupportInfTest, OnlyTheFirst30000BytesAreSearched) {
   content += "[=製品名=]AB";  // key ends at 30000, the value beyond it
   content += "CD\r\n[=製品ﾊﾞｰｼﾞｮﾝ=]1\r\n";
   PutFile("SUPPORT.INF", content);
-  ClSupportInf inf;
+  ClSupportInf inf{current_, ui_};
   EXPECT_STREQ(inf.GetProductName(), "");  // the key does not fit whole
   EXPECT_STREQ(inf.GetProductVersion(), "");
 
   std::string fits(29980, 'x');
   fits += "[=製品名=]0123456789ABCDEF";  // the value is cut by the buffer's end
   PutFile("SUPPORT.INF", fits);
-  ClSupportInf inf2;
+  ClSupportInf inf2{current_, ui_};
   EXPECT_STREQ(inf2.GetProductName(), "0123456789");
 }
 
 TEST_F(SupportInfTest, MissingFileGivesEmptyValuesWithoutMessage) {
-  ClSupportInf inf;
+  ClSupportInf inf{current_, ui_};
   EXPECT_STREQ(inf.GetProductName(), "");
   EXPECT_STREQ(inf.GetProductVersion(), "");
   EXPECT_EQ(inf.Load(), 0);
@@ -66,7 +66,7 @@ TEST_F(SupportInfTest, MissingFileGivesEmptyValuesWithoutMessage) {
 
 TEST_F(SupportInfTest, FileIsReadOnce) {
   PutFile("SUPPORT.INF", "[=製品名=]One\r\n");
-  ClSupportInf inf;
+  ClSupportInf inf{current_, ui_};
   EXPECT_STREQ(inf.GetProductName(), "One");
   PutFile("SUPPORT.INF", "[=製品名=]Two\r\n");
   EXPECT_STREQ(inf.GetProductName(), "One");
@@ -74,9 +74,9 @@ TEST_F(SupportInfTest, FileIsReadOnce) {
 
 TEST_F(SupportInfTest, AllocationFailureShowsTheMessageAtEachLookup) {
   PutFile("SUPPORT.INF", "[=製品名=]One\r\n");
-  fault_->FailAllocation("SupportInf", 1);
+  fault_->FailAllocation(platform::Allocation::SupportInf, 1);
   UseEnv(fault_.get());
-  ClSupportInf inf;
+  ClSupportInf inf{current_, ui_};
   EXPECT_STREQ(inf.GetProductName(), "");
   EXPECT_STREQ(inf.GetProductVersion(), "");
   ASSERT_EQ(ui_.boxes.size(), 2u);
@@ -84,7 +84,7 @@ TEST_F(SupportInfTest, AllocationFailureShowsTheMessageAtEachLookup) {
   EXPECT_EQ(ui_.boxes[0].caption, "stmtlink-birch");  // the program's title
   EXPECT_EQ(ui_.boxes[0].type, platform::MB_OK | platform::MB_ICONEXCLAMATION);
 
-  ClSupportInf titled("stmtlink-cedar");
+  ClSupportInf titled(current_, ui_, "stmtlink-cedar");
   EXPECT_STREQ(titled.GetProductName(), "");
   EXPECT_EQ(ui_.boxes.back().caption, "stmtlink-cedar");
 }

@@ -11,7 +11,6 @@
 #include "host/fault_env.h"
 #include "statements/kessansho_source.h"
 #include "tests/statements/test_lines.h"
-#include "ui/host.h"
 
 namespace {
 
@@ -110,6 +109,9 @@ class AggregationTest : public ::testing::Test {
   void SetUp() override { engine::Reset(); }
   void TearDown() override { engine::Reset(); }
 
+  stmt_test::NullEnv allowAll;  // every allocation allowed
+  platform::Env* env = &allowAll;
+
   void Load(const std::string& sql) {
     std::string error;
     ASSERT_TRUE(engine::UseInMemoryDatabase(kCompany + sql, &error)) << error;
@@ -119,7 +121,7 @@ class AggregationTest : public ::testing::Test {
   int Run(const Window& w = {}, const StDATAINFO& data = MakeData(), int taxFlag = 0) {
     sums.clear();
     progress = RecordingProgress();
-    ClKessanshoSource source;
+    ClKessanshoSource source(*env);
     source.SetSums(&sums);
     source.SetProgress(&progress);
     const StFINDINFO window = MakeWindow(w);
@@ -282,32 +284,32 @@ TEST_F(AggregationTest, FailuresOfTheEngineAndOfAllocation) {
   struct Case {
     const char* what;
     std::string settings;
-    const char* failAllocation;
+    std::optional<platform::Allocation> failAllocation;
     int nth;
     int result;
     std::size_t entries;
     int ticks;
   };
   const Case cases[] = {
-      {"GetSumCount error", Setting("sumcount_result", 3), nullptr, 0, 0, 0, 0},
-      {"SetMovePos error", Setting("setmovepos_result", 2), nullptr, 0, 0, 0, 0},
-      {"MoveNext error", Setting("movenext_error_at", 1), nullptr, 0, 0, 1, 2},
+      {"GetSumCount error", Setting("sumcount_result", 3), std::nullopt, 0, 0, 0, 0},
+      {"SetMovePos error", Setting("setmovepos_result", 2), std::nullopt, 0, 0, 0, 0},
+      {"MoveNext error", Setting("movenext_error_at", 1), std::nullopt, 0, 0, 1, 2},
       {"MoveNext error code", Setting("movenext_error_at", 2) + Setting("movenext_error_code", -1),
-       nullptr, 0, 0, 2, 3},
-      {"end before the count", Setting("sum_count", 5), nullptr, 0, 1, 3, 4},
+       std::nullopt, 0, 0, 2, 3},
+      {"end before the count", Setting("sum_count", 5), std::nullopt, 0, 1, 3, 4},
       {"end reported early", Setting("movenext_error_at", 1) + Setting("movenext_error_code", 5000),
-       nullptr, 0, 1, 1, 2},
-      {"no accounts counted", Setting("sum_count", 0), nullptr, 0, 1, 0, 0},
-      {"rule object", "", "ClRuleKamoku", 1, 0, 0, 0},
-      {"second entry", "", "AccountSum", 2, 0, 1, 2},
+       std::nullopt, 0, 1, 1, 2},
+      {"no accounts counted", Setting("sum_count", 0), std::nullopt, 0, 1, 0, 0},
+      {"rule object", "", platform::Allocation::ClRuleKamoku, 1, 0, 0, 0},
+      {"second entry", "", platform::Allocation::AccountSum, 2, 0, 1, 2},
   };
   for (const Case& c : cases) {
     engine::Reset();
     Load(accounts + c.settings);
     stmt_test::NullEnv inner;
     platform::FaultEnv env(inner);
-    if (c.failAllocation != nullptr) env.FailAllocation(c.failAllocation, c.nth);
-    platform::ScopedHost host(platform::Host{&env, nullptr, nullptr, nullptr});
+    if (c.failAllocation) env.FailAllocation(*c.failAllocation, c.nth);
+    this->env = &env;
     EXPECT_EQ(Run(), c.result) << c.what;
     EXPECT_EQ(sums.size(), c.entries) << c.what;
     EXPECT_EQ(progress.ticks, c.ticks) << c.what;

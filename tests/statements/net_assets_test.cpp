@@ -7,7 +7,7 @@
 #include "host/fault_env.h"
 #include "statements/statement_sections.h"
 #include "tests/statements/test_lines.h"
-#include "ui/host.h"
+#include "tests/support/fakes.h"
 
 namespace {
 
@@ -28,9 +28,14 @@ struct Written {
   std::string text;
 };
 
-Written Write(const std::vector<EntrySpec>& specs, std::int16_t kind = 1, int failFrom = 0) {
+// Every allocation allowed; no message box expected.
+stmt_test::NullEnv gAllowAll;
+test_support::RecordingFrontEnd gUi;
+
+Written Write(const std::vector<EntrySpec>& specs, std::int16_t kind = 1, int failFrom = 0,
+              platform::Env& env = gAllowAll) {
   const AccountSumList sums = MakeList(specs);
-  ClStatementSections sections;
+  ClStatementSections sections(env, gUi);
   sections.SetSums(&sums);
   sections.SetStatementKind(kind);
   TestXmlLines lines(failFrom);
@@ -233,18 +238,19 @@ TEST(NetAssets, FailedLinePartWayStopsTheSection) {
 TEST(NetAssets, CopyAllocationFailureEndsTheSections) {
   stmt_test::NullEnv inner;
   platform::FaultEnv env(inner);
-  env.FailAllocation("AccountCopy", 2);
-  platform::ScopedHost host(platform::Host{&env, nullptr, nullptr, nullptr});
-  const auto w = Write({
-      {1, "資本金", "", kCapital, 0, Yen(1), Yen(1)},
-      {2, "資本準備金", "", 0x80282080, 0, Yen(1), Yen(1)},
-  });
+  env.FailAllocation(platform::Allocation::AccountCopy, 2);
+  const auto w = Write(
+      {
+          {1, "資本金", "", kCapital, 0, Yen(1), Yen(1)},
+          {2, "資本準備金", "", 0x80282080, 0, Yen(1), Yen(1)},
+      },
+      1, 0, env);
   EXPECT_EQ(w.result, 0);
   EXPECT_EQ(w.text, Opening() + BalancesItem("資本金", "1", "1"));
 
-  env.FailAllocation("AccountCopy", 1);
+  env.FailAllocation(platform::Allocation::AccountCopy, 1);
   const AccountSumList sums = MakeList({{1, "現金", "", 0x80888100, 0, 0, Yen(1)}});
-  ClStatementSections sections;
+  ClStatementSections sections(env, gUi);
   sections.SetSums(&sums);
   TestXmlLines lines;
   EXPECT_EQ(sections.WriteItems(&lines, 0x80880000, 5), 0);

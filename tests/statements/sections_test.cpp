@@ -5,8 +5,8 @@
 
 #include "statements/statement_sections.h"
 #include "tests/statements/test_lines.h"
+#include "tests/support/fakes.h"
 #include "ui/frontend.h"
-#include "ui/host.h"
 
 namespace {
 
@@ -109,9 +109,9 @@ class SectionsTest : public ::testing::Test {
     sections_.SetOwnerWindow(kOwner);
   }
   AccountSumList sums_;
-  ClStatementSections sections_;
+  test_support::NullEnv allowAll_;  // every allocation allowed
   CountingFrontEnd ui_;
-  platform::ScopedHost host_{platform::Host{nullptr, nullptr, &ui_, nullptr}};
+  ClStatementSections sections_{allowAll_, ui_};
 };
 
 TEST_F(SectionsTest, BalanceSheetWithOneWarningForTheUnclassifiedAccount) {

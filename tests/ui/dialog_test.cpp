@@ -17,11 +17,11 @@ class DialogRules : public ::testing::Test {
     host.journal.lines.clear();
   }
   UiHost host;
-  TestDlg dlg;
+  TestDlg dlg{host};
 };
 
 TEST_F(DialogRules, InitialFocusIsTheFirstEnabledTabStop) {
-  TestDlg d;
+  TestDlg d(host);
   d.EnableDlgItem(100, false);
   d.OnInitDialog();
   EXPECT_EQ(d.GetFocus(), 101);
@@ -226,7 +226,7 @@ const DialogTemplate& ProgressTemplate() {
 
 TEST(ModelessDialog, CreateCaptionAndEndDialogHideIt) {
   UiHost host;
-  Dialog d(ProgressTemplate(), 0);
+  Dialog d(ProgressTemplate(), 0, *host.ui, host.journal);
   ASSERT_TRUE(d.Create(0));
   EXPECT_NE(d.GetSafeHwnd(), 0);
   EXPECT_FALSE(d.IsVisible());
@@ -254,7 +254,8 @@ TEST(ModelessDialog, CreateCaptionAndEndDialogHideIt) {
 }
 
 TEST(ProgressBar, StepsPastTheEndStartOverAndAreCounted) {
-  Dialog d(ProgressTemplate(), 0);
+  UiHost host;
+  Dialog d(ProgressTemplate(), 0, *host.ui, host.journal);
   d.SetRange(1017, 0, 5);
   d.SetStep(1017, 1);
   d.SetPos(1017, 0);

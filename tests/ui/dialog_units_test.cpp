@@ -62,7 +62,7 @@ TEST(DialogMnemonics, ButtonsAreClickedLabelsSendTheFocusOn) {
       },
   };
   struct Recorder : Dialog {
-    Recorder() : Dialog(t, 0) {}
+    explicit Recorder(UiHost& host) : Dialog(t, 0, *host.ui, host.journal) {}
     void OnCommand(int id) override { commands.push_back(id); }
     std::vector<int> commands;
   };
@@ -84,7 +84,7 @@ TEST(DialogMnemonics, ButtonsAreClickedLabelsSendTheFocusOn) {
   };
   UiHost host;
   for (const Case& c : cases) {
-    Recorder d;
+    Recorder d(host);
     EXPECT_EQ(d.UserMnemonic(c.letter), c.taken) << c.letter;
     EXPECT_EQ(d.GetFocus(), c.focus) << c.letter;
     EXPECT_EQ(d.commands, c.commands) << c.letter;
@@ -94,7 +94,7 @@ TEST(DialogMnemonics, ButtonsAreClickedLabelsSendTheFocusOn) {
 
 TEST(DialogMnemonics, TheCloseButtonIsACancel) {
   UiHost host;
-  TestDlg d;
+  TestDlg d(host);
   d.UserClose();
   EXPECT_EQ(d.commands, std::vector<int>{IDCANCEL});
 }

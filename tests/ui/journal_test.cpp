@@ -109,7 +109,7 @@ TEST(JournalFile, AppendsOneLinePerEvent) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f << "{\"ev\":\"earlier\"}\n";
   }
-  Journal j(path);
+  Journal j(path, "stmtlink-birch");
   j.DialogOpen(131);
   j.Exit(0, 0);
   std::ifstream in(path, std::ios::binary);
@@ -119,6 +119,16 @@ TEST(JournalFile, AppendsOneLinePerEvent) {
             "{\"ev\":\"earlier\"}\n{\"ev\":\"dialog-open\",\"id\":131}\n"
             "{\"ev\":\"exit\",\"status\":0,\"runResult\":0}\n");
   std::remove(path.c_str());
+}
+
+TEST(JournalFile, AFileThatCannotBeWrittenIsToldOnceUnderTheProgramsName) {
+  const std::string folder = ::testing::TempDir();  // a folder: fopen fails
+  Journal j(folder, "stmtlink-cedar");
+  ::testing::internal::CaptureStderr();
+  j.DialogOpen(131);
+  j.Exit(0, 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "stmtlink-cedar: cannot write the journal " + folder + "\n");
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ TEST(ScriptFileDialog, TakesAFileLineOrIsCancelled) {
 
 TEST(ScriptModal, WithoutActionsExecuteIsClickedThenCancel) {
   UiHost host;
-  TestDlg dlg;
+  TestDlg dlg(host);
   EXPECT_EQ(dlg.DoModal(), 1003);
   EXPECT_EQ(dlg.commands, (std::vector<int>{1002, 1003}));
   EXPECT_EQ(host.journal.Events(),
@@ -187,7 +187,7 @@ TEST(ScriptModal, WithoutActionsExecuteIsClickedThenCancel) {
 
 TEST(ScriptModal, ExecuteThatSucceedsEndsTheLoop) {
   UiHost host("set 100 12\n");
-  TestDlg dlg;
+  TestDlg dlg(host);
   dlg.executeEnds = true;
   EXPECT_EQ(dlg.DoModal(), 1002);
   EXPECT_EQ(dlg.GetDlgItemText(100), "12");
@@ -203,7 +203,7 @@ TEST(ScriptModal, ExecuteThatSucceedsEndsTheLoop) {
 TEST(ScriptModal, AScriptActionEarnsExecuteAnotherDefaultClick) {
   // The answers stay for the message boxes that the clicks bring.
   UiHost host("click 1002\nanswer yes\nanswer ok\nset 101 x\n");
-  TestDlg dlg;
+  TestDlg dlg(host);
   EXPECT_EQ(dlg.DoModal(), 1003);
   // Script click, then (answer next, not a dialog action) the default click,
   // whose box takes the second answer; the set comes next, then 1002 again.
@@ -227,7 +227,7 @@ TEST(ScriptModal, AnExplicitNoIsFinal) {
   };
   for (const Case& c : cases) {
     UiHost host(c.script);
-    TestDlg dlg;
+    TestDlg dlg(host);
     EXPECT_EQ(dlg.DoModal(), 1003) << c.script;
     EXPECT_EQ(dlg.commands, c.commands) << c.script;
     EXPECT_EQ(host.ui->PendingActions(), c.pending) << c.script;
@@ -252,7 +252,7 @@ TEST(ScriptModal, IgnoredLinesAreReportedAndTheRunGoesOn) {
     UiHost host(U8(u8"set 10 label\nset 101 off\nset 100 1234\nset 100 ab漢\nset 999 x\n"
                    u8"click 101\nfocus 1003\nkey Esc\nanswer ok\nfile C:\\a.xml\n"),
                 warn);
-    TestDlg dlg;
+    TestDlg dlg(host);
     dlg.EnableDlgItem(101, false);
     dlg.LimitText(100, 3);
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
@@ -274,7 +274,7 @@ TEST(ScriptModal, IgnoredLinesAreReportedAndTheRunGoesOn) {
 
 TEST(ScriptModal, ADialogThatCannotBeEndedIsStuck) {
   UiHost host;
-  TestDlg dlg;
+  TestDlg dlg(host);
   dlg.cancelEnabled = false;
   EXPECT_EQ(dlg.DoModal(), 1003);
   EXPECT_TRUE(host.ui->Stuck());
@@ -284,7 +284,7 @@ TEST(ScriptModal, ADialogThatCannotBeEndedIsStuck) {
 
 TEST(ScriptModal, InitialisationThatEndsTheDialogWaitsForNothing) {
   UiHost host("click 1002\n");
-  TestDlg dlg;
+  TestDlg dlg(host);
   dlg.refuse = true;
   EXPECT_EQ(dlg.DoModal(), 1003);
   EXPECT_EQ(host.journal.Events(), (std::vector<std::string>{"dialog-open", "dialog-end"}));
@@ -293,7 +293,7 @@ TEST(ScriptModal, InitialisationThatEndsTheDialogWaitsForNothing) {
 
 TEST(ScriptModal, KeysAndFocusGoThroughTheDialogRules) {
   UiHost host("focus 1001\nkey Enter\nkey Shift+Tab\nkey Esc\n");
-  TestDlg dlg;
+  TestDlg dlg(host);
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
   EXPECT_EQ(dlg.commands, (std::vector<int>{1001, IDCANCEL}));
   EXPECT_EQ(dlg.focusAtCommand, (std::vector<int>{1001, 101}));

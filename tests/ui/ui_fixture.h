@@ -1,5 +1,5 @@
-// A small dialog, a journal that keeps its lines, and a host wired to the
-// answer-script front end.
+// A small dialog, a journal that keeps its lines, and the answer-script front
+// end.
 #pragma once
 #include <memory>
 #include <stdexcept>
@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "host/journal.h"
+#include "tests/support/line_journal.h"
 #include "ui/dialog.h"
-#include "ui/host.h"
 #include "ui/script_frontend.h"
+#include "ui/window_handles.h"
 
 namespace uitest {
 
@@ -18,20 +19,7 @@ using namespace platform;
 // UTF-8 text written in the source (narrow literals are CP932 at run time).
 inline std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
-class CollectJournal : public Journal {
- public:
-  void WriteLine(const std::string& line) override { lines.push_back(line); }
-  // The "ev" of every line, in order.
-  std::vector<std::string> Events() const {
-    std::vector<std::string> out;
-    for (const std::string& l : lines) {
-      const std::size_t start = l.find("\"ev\":\"") + 6;
-      out.push_back(l.substr(start, l.find('"', start) - start));
-    }
-    return out;
-  }
-  std::vector<std::string> lines;
-};
+using CollectJournal = test_support::LineJournal;
 
 constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
 
@@ -67,14 +55,28 @@ inline const DialogTemplate& TestTemplate() {
   return t;
 }
 
+// Parses `script` (which must be well formed): the script front end and a
+// collecting journal for the dialogs under test.
+class UiHost {
+ public:
+  explicit UiHost(const std::string& script = "", std::FILE* echo = nullptr) {
+    std::string error;
+    auto actions = ParseScript(script, &error);
+    if (!actions) throw std::runtime_error(error);
+    ui = std::make_unique<ScriptFrontEnd>(std::move(*actions), journal, echo);
+  }
+  CollectJournal journal;
+  std::unique_ptr<ScriptFrontEnd> ui;
+};
+
 // Records its commands; 1002 ends it only when told to (otherwise it shows a
 // message box, as a failed check does), 1003 ends it with 1003.
 class TestDlg : public Dialog {
  public:
-  TestDlg() : Dialog(TestTemplate(), 0) {}
+  explicit TestDlg(UiHost& host) : Dialog(TestTemplate(), 0, *host.ui, host.journal) {}
 
   bool OnInitDialog() override {
-    if (host().journal) host().journal->NameWindow(GetSafeHwnd(), "conditions");
+    journal_.NameWindow(GetSafeHwnd(), "conditions");
     if (refuse) {
       EndDialog(1003);
       return false;
@@ -89,7 +91,7 @@ class TestDlg : public Dialog {
       if (executeEnds) {
         EndDialog(1002);
       } else {
-        lastAnswer = host().ui->MessageBox(GetSafeHwnd(), "bad", "Box", MB_YESNO | MB_ICONQUESTION);
+        lastAnswer = ui_.MessageBox(GetSafeHwnd(), "bad", "Box", MB_YESNO | MB_ICONQUESTION);
       }
     } else if (id == 1003) {
       EndDialog(1003);
@@ -112,25 +114,6 @@ class TestDlg : public Dialog {
   int lastAnswer = 0;
   std::vector<int> commands;
   std::vector<int> focusAtCommand;
-};
-
-// Parses `script` (which must be well formed) and installs a host with the
-// script front end and a collecting journal.
-class UiHost {
- public:
-  explicit UiHost(const std::string& script = "", std::FILE* echo = nullptr) {
-    std::string error;
-    auto actions = ParseScript(script, &error);
-    if (!actions) throw std::runtime_error(error);
-    ui = std::make_unique<ScriptFrontEnd>(std::move(*actions), journal, echo);
-    Host h;
-    h.ui = ui.get();
-    h.journal = &journal;
-    scoped = std::make_unique<ScopedHost>(h);
-  }
-  CollectJournal journal;
-  std::unique_ptr<ScriptFrontEnd> ui;
-  std::unique_ptr<ScopedHost> scoped;
 };
 
 }  // namespace uitest

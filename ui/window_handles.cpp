@@ -1,24 +1,17 @@
-#include "ui/host.h"
+#include "ui/window_handles.h"
 
 #include <set>
 
 namespace platform {
 
 namespace {
-Host& Current() {
-  static Host h;
-  return h;
-}
-}  // namespace
-
-Host& host() { return Current(); }
-
-void SetHost(const Host& h) { Current() = h; }
 
 std::set<HWND>& Reserved() {
   static std::set<HWND> reserved;
   return reserved;
 }
+
+}  // namespace
 
 HWND AllocateWindowHandle() {
   // The system's own windows get handles in a range of their own, so that a

@@ -1,6 +1,8 @@
-// The settings file: one line per user and data set, "key" directly followed
-// by "start/end/kind/path", each ended by a line feed. The line of the pair
-// last written is always the last line; other lines keep their bytes.
+// One line per user and data set, "key" directly followed by
+// "start/end/kind/path", each ended by a line feed. The line of the pair last
+// written is always the last line; other lines keep their bytes.
+#include "conditions/settings_file.h"
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -8,30 +10,22 @@
 #include <string>
 #include <string_view>
 
-#include "conditions/cond_dlg.h"
 #include "conditions/path_checks.h"
 #include "engine/engine.h"
-#include "host/env.h"
 #include "res/edition.h"
-#include "ui/host.h"
 
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-std::string BoundedText(const char* text, std::size_t capacity) {
-  return std::string(text, strnlen(text, capacity));
-}
-
-std::string SettingsKey(const char* userId, std::size_t userCap, std::int32_t selectedNo,
-                        const char* dataId, std::size_t dataCap) {
-  std::string key = BoundedText(userId, userCap);
+std::string SettingsKey(std::string_view userId, std::int32_t selectedNo, std::string_view dataId) {
+  std::string key(userId);
   key += '/';
   if (CurrentEdition().keyWithSelectionNo) {
     key += std::to_string(selectedNo);
     key += '/';
   }
-  key += BoundedText(dataId, dataCap);
+  key += dataId;
   key += ':';
   return key;
 }
@@ -74,64 +68,65 @@ constexpr int kSettingsLockWaitMs = 5000;
 
 // A settings write that failed shows no message box (the run stands), so
 // stderr is the only place that says so.
-int SettingsWriteFailed(platform::Env& env, const platform::Status& failure, const char* what,
-                        const std::string& path) {
+bool SettingsWriteFailed(platform::Env& env, const platform::Status& failure, const char* what,
+                         const std::string& path) {
   std::fprintf(stderr, "%s: %s\n", CurrentEdition().programName,
                platform::FailureText(env, failure, what, path).c_str());
-  return 0;
+  return false;
 }
 
 }  // namespace
 
-int ClCondDlg::ReadSettings(std::int16_t* startMonth, std::int16_t* endMonth, std::int16_t* kind,
-                            std::string* path) {
-  platform::Env& env = *platform::host().env;
-  const std::string file = SettingsFolder() + CurrentEdition().settingsFileName;
-  const std::string key =
-      SettingsKey(m_userId, sizeof m_userId, m_selectedNo, m_dataId, sizeof m_dataId);
+SettingsFile::SettingsFile(platform::Env& env, std::string_view userId, std::int32_t selectedNo,
+                           std::string_view dataId)
+    : env_(env), key_(SettingsKey(userId, selectedNo, dataId)) {}
 
-  if (!env.GetStatus(file)) return 0;
+std::optional<RememberedConditions> SettingsFile::Read() const {
+  platform::Env& env = env_;
+  const std::string file = SettingsFolder() + CurrentEdition().settingsFileName;
+  const std::string& key = key_;
+
+  if (!env.GetStatus(file)) return std::nullopt;
   std::string content;
-  if (!platform::ReadWholeFile(env, file, &content)) return 0;
+  if (!platform::ReadWholeFile(env, file, &content)) return std::nullopt;
 
   std::size_t line = FindKeyLine(content, key);
-  if (line == npos) return 0;
+  if (line == npos) return std::nullopt;
   std::string_view value = std::string_view(content).substr(line + key.size());
   value = value.substr(0, value.find('\n'));
 
   std::size_t slash1 = value.find('/');
   std::size_t slash2 = slash1 == npos ? npos : value.find('/', slash1 + 1);
   std::size_t slash3 = slash2 == npos ? npos : value.find('/', slash2 + 1);
-  if (slash3 == npos) return 0;
+  if (slash3 == npos) return std::nullopt;
 
   std::size_t lastSlash = value.rfind('/');
-  if (startMonth != nullptr) *startMonth = DecimalField(value);
-  if (endMonth != nullptr) *endMonth = DecimalField(value.substr(slash1 + 1));
-  if (kind != nullptr) *kind = DecimalField(value.substr(slash2 + 1));
-  if (path != nullptr) *path = std::string(value.substr(lastSlash + 1));
-  return 1;
+  RememberedConditions remembered;
+  remembered.startMonth = DecimalField(value);
+  remembered.endMonth = DecimalField(value.substr(slash1 + 1));
+  remembered.statementKind = DecimalField(value.substr(slash2 + 1));
+  remembered.outputPath = std::string(value.substr(lastSlash + 1));
+  return remembered;
 }
 
-int ClCondDlg::WriteSettings(std::int16_t startMonth, std::int16_t endMonth, std::int16_t kind,
-                             const char* path) {
-  platform::Env& env = *platform::host().env;
-  const std::string key =
-      SettingsKey(m_userId, sizeof m_userId, m_selectedNo, m_dataId, sizeof m_dataId);
+bool SettingsFile::Write(const RememberedConditions& conditions) const {
+  platform::Env& env = env_;
+  const std::string& key = key_;
   const std::string folder = SettingsFolder();
   if (folder.empty()) {
     std::fprintf(stderr, "%s: the settings file could not be written: the engine names no folder\n",
                  CurrentEdition().programName);
-    return 0;
+    return false;
   }
   platform::Status made;
-  if (!IsExistingFolder(folder) && !CreateFolderTree(folder, &made))
+  if (!IsExistingFolder(env, folder) && !CreateFolderTree(env, folder, &made))
     return SettingsWriteFailed(env, made, "the settings folder could not be created:", folder);
 
   const std::string file = folder + CurrentEdition().settingsFileName;
   std::string line = key;
-  line += std::to_string(startMonth) + '/' + std::to_string(endMonth) + '/' + std::to_string(kind) +
-          '/';
-  line += path != nullptr ? std::string(path) : m_savedPath;
+  line += std::to_string(conditions.startMonth) + '/' + std::to_string(conditions.endMonth) + '/' +
+          std::to_string(conditions.statementKind) + '/';
+  line += conditions.outputPath;
   line += '\n';
 
   std::unique_ptr<platform::FileLock> lock;
@@ -156,5 +151,5 @@ int ClCondDlg::WriteSettings(std::int16_t startMonth, std::int16_t endMonth, std
   // The old file stays whole unless the new content is completely in place.
   if (platform::Status s = platform::WriteFileReplacing(env, file, content); !s)
     return SettingsWriteFailed(env, s, "the settings file could not be written:", file);
-  return 1;
+  return true;
 }
