@@ -45,8 +45,11 @@ install(FILES ${CMAKE_BINARY_DIR}/man/stmtlink-birch.1 ${CMAKE_BINARY_DIR}/man/s
 if(TARGET stmtlink-view)
   install(FILES ${CMAKE_SOURCE_DIR}/docs/man/stmtlink-view.1 DESTINATION share/man/man1)
 endif()
+# The document schema, for importers.
+install(FILES ${CMAKE_SOURCE_DIR}/docs/schema/stmtlink-report.xsd DESTINATION share/stmtlink)
 # The sample company, to try the programs on.
 install(FILES ${CMAKE_BINARY_DIR}/bin/ledgora.db ${CMAKE_SOURCE_DIR}/examples/sample_company.sql
+              ${CMAKE_SOURCE_DIR}/examples/sample_company_previous.sql
         DESTINATION share/stmtlink/examples)
 
 set(CPACK_GENERATOR DEB)

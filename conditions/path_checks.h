@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "host/env.h"
+#include "host/status.h"
 
 // The rules' path buffer: 260 bytes of text and a terminator.
 inline constexpr std::size_t kPathCapacity = 261;

@@ -5,8 +5,9 @@ packages=(g++ cmake ninja-build libsqlite3-dev libgtest-dev python3)
 # The windows: the toolkit, the dialogs' Japanese Gothic font, and a virtual
 # display for their tests.
 packages+=(libwxgtk3.2-dev fonts-ipafont-gothic fontconfig xvfb xauth)
-# The document viewer reads with libxml2; its page is checked in chromium.
-packages+=(libxml2-dev chromium)
+# The document viewer reads with libxml2; its page is checked in chromium; its
+# PDF is drawn with cairo and pango and checked with poppler's tools.
+packages+=(libxml2-dev chromium pkg-config libcairo2-dev libpango1.0-dev poppler-utils)
 # The Debian package: dpkg-shlibdeps finds its dependencies; CPack needs file.
 packages+=(dpkg-dev file)
 # bench/run_bench.py: the sqlite3 tool times the floor, time(1) the peak memory.

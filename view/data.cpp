@@ -65,11 +65,20 @@ void NoteJson(std::string& out, const Note& n) {
   out += "]}";
 }
 
+}  // namespace
+
+// Spreadsheet programs take a cell that starts with = + - @, a tab or a
+// carriage return for a formula even when it is quoted; a single quote in
+// front keeps such a text a text. Figures are written unquoted and stay
+// numbers.
 std::string CsvField(std::string_view s) {
   std::string out = "\"";
+  if (!s.empty() && std::string_view("=+-@\t\r").find(s[0]) != std::string_view::npos) out += '\'';
   for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
   return out + "\"";
 }
+
+namespace {
 
 void CsvRows(std::string& out, const Section& s, const std::string& path) {
   for (const Section& h : s.sections) {
@@ -172,6 +181,99 @@ std::map<std::string, std::string> RenderCsv(const Document& doc,
   }
   std::string& c = files["checks.csv"] = "check,message\r\n";
   for (const Warning& w : warnings) c += CsvField(w.check) + "," + CsvField(w.message) + "\r\n";
+  return files;
+}
+
+namespace {
+
+std::string OptYen(const std::optional<Yen>& v) { return v ? Num(*v) : "null"; }
+
+// Tenths of a percent as a plain decimal number: -12.5, 20.0.
+std::string PercentNumber(Yen permille) {
+  std::string p = Percent(permille);
+  std::string out;
+  for (char c : p)
+    if (c != ',' && c != '%') out += c;
+  return out;
+}
+
+std::string DocumentJson(const DocumentHead& d) {
+  return "{\"company\": " + Str(d.company) +
+         ", \"period\": {\"from\": " + std::to_string(d.period_from) +
+         ", \"to\": " + std::to_string(d.period_to) +
+         "}, \"program\": {\"name\": " + Str(d.program_name) +
+         ", \"version\": " + Str(d.program_version) + "}}";
+}
+
+const char* KindName(const CompareLine& l) {
+  return l.kind == CompareLine::kHeading ? "heading"
+         : l.kind == CompareLine::kTotal ? "total"
+                                         : "item";
+}
+
+}  // namespace
+
+std::string RenderCompareJson(const Comparison& c) {
+  std::string out = "{\n  \"current\": " + DocumentJson(c.current) +
+                    ",\n  \"previous\": " + DocumentJson(c.previous) + ",\n  \"statements\": [";
+  for (std::size_t i = 0; i < c.statements.size(); ++i) {
+    const ComparedStatement& s = c.statements[i];
+    out += std::string(i ? "," : "") + "\n    {\"key\": " + Str(s.key) +
+           ", \"title\": " + Str(s.title) + ", \"lines\": [";
+    for (std::size_t k = 0; k < s.lines.size(); ++k) {
+      const CompareLine& l = s.lines[k];
+      std::optional<Yen> pm = l.permille();
+      out += std::string(k ? "," : "") + "\n      {\"kind\": \"" + KindName(l) +
+             "\", \"depth\": " + std::to_string(l.depth) + ", \"path\": " + Str(l.path) +
+             ", \"label\": " + Str(l.label);
+      if (!l.previous_label.empty()) out += ", \"previousLabel\": " + Str(l.previous_label);
+      out += ", \"status\": \"" +
+             std::string(l.is_new()    ? "new"
+                         : l.is_gone() ? "gone"
+                                       : "both") +
+             "\"";
+      if (l.kind != CompareLine::kHeading)
+        out += ", \"current\": " + OptYen(l.current) + ", \"previous\": " + OptYen(l.previous) +
+               ", \"change\": " + OptYen(l.change()) +
+               ", \"changePercent\": " + (pm ? PercentNumber(*pm) : "null");
+      out += "}";
+    }
+    out += s.lines.empty() ? "]}" : "\n    ]}";
+  }
+  out += c.statements.empty() ? "]" : "\n  ]";
+  out += ",\n  \"warnings\": [";
+  for (std::size_t i = 0; i < c.warnings.size(); ++i) {
+    const Warning& w = c.warnings[i];
+    out += (i ? ",\n    " : "\n    ") + std::string("{\"check\": ") + Str(w.check) +
+           ", \"message\": " + Str(w.message) + ", \"figures\": [";
+    for (std::size_t k = 0; k < w.figures.size(); ++k)
+      out += (k ? ", " : "") + std::string("{\"name\": ") + Str(w.figures[k].name) +
+             ", \"amount\": " + Num(w.figures[k].amount) + "}";
+    out += "]}";
+  }
+  out += c.warnings.empty() ? "]\n}\n" : "\n  ]\n}\n";
+  return out;
+}
+
+std::map<std::string, std::string> RenderCompareCsv(const Comparison& c) {
+  std::map<std::string, std::string> files;
+  for (const ComparedStatement& s : c.statements) {
+    std::string& f = files[s.key + ".csv"] =
+        "section,kind,label,previous_label,current,previous,change,change_percent,status\r\n";
+    for (const CompareLine& l : s.lines) {
+      auto v = [](const std::optional<Yen>& x) { return x ? Num(*x) : std::string(); };
+      std::optional<Yen> pm = l.permille();
+      f += CsvField(l.path) + "," + CsvField(KindName(l)) + "," + CsvField(l.label) + "," +
+           CsvField(l.previous_label) + "," + v(l.current) + "," + v(l.previous) + "," +
+           v(l.change()) + "," + (pm ? PercentNumber(*pm) : "") + "," +
+           CsvField(l.is_new()    ? "new"
+                    : l.is_gone() ? "gone"
+                                  : "both") +
+           "\r\n";
+    }
+  }
+  std::string& f = files["checks.csv"] = "check,message\r\n";
+  for (const Warning& w : c.warnings) f += CsvField(w.check) + "," + CsvField(w.message) + "\r\n";
   return files;
 }
 

@@ -4,6 +4,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlschemas.h>
 
 #include <cerrno>
 #include <cstring>
@@ -356,7 +357,11 @@ std::string Trim(std::string s) {
 
 }  // namespace
 
-Document ReadDocument(const std::string& bytes, const std::string& name) {
+namespace {
+
+// Parses the bytes as the programs' documents are read: the declared
+// encoding, CP932 for every Shift_JIS name, no network, no document type.
+std::unique_ptr<xmlDoc, DocFree> Parse(const std::string& bytes, const std::string& name) {
   UseCp932ForShiftJis();
   std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
   if (!ctxt) throw ReadError(0, "out of memory");
@@ -376,10 +381,10 @@ Document ReadDocument(const std::string& bytes, const std::string& name) {
   // bring entities from elsewhere.
   if (doc->intSubset || doc->extSubset)
     throw ReadError(Line(root), "a document type declaration: not a statements document");
-  return Convert(root);
+  return doc;
 }
 
-Document ReadDocumentFile(const std::string& path) {
+std::string FileBytes(const std::string& path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) throw ReadError(0, "a folder, not a document");
   std::ifstream in(path, std::ios::binary);
@@ -387,7 +392,52 @@ Document ReadDocumentFile(const std::string& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   if (bytes.str().size() > 0x7fffffff) throw ReadError(0, "the file is too large");
-  return ReadDocument(bytes.str(), path);
+  return bytes.str();
 }
+
+struct SchemaParserFree {
+  void operator()(xmlSchemaParserCtxt* c) const { xmlSchemaFreeParserCtxt(c); }
+};
+struct SchemaFree {
+  void operator()(xmlSchema* s) const { xmlSchemaFree(s); }
+};
+struct ValidFree {
+  void operator()(xmlSchemaValidCtxt* c) const { xmlSchemaFreeValidCtxt(c); }
+};
+
+void FirstError(void* into, xmlErrorPtr error) {
+  auto* first = static_cast<std::optional<Violation>*>(into);
+  if (*first || !error) return;
+  *first = Violation{error->line, error->message ? Trim(error->message) : "not valid"};
+}
+
+}  // namespace
+
+Document ReadDocument(const std::string& bytes, const std::string& name) {
+  std::unique_ptr<xmlDoc, DocFree> doc = Parse(bytes, name);
+  return Convert(xmlDocGetRootElement(doc.get()));
+}
+
+std::optional<Violation> Validate(const std::string& bytes, const std::string& name,
+                                  std::string_view schema) {
+  std::unique_ptr<xmlDoc, DocFree> doc = Parse(bytes, name);
+  std::unique_ptr<xmlSchemaParserCtxt, SchemaParserFree> parser(
+      xmlSchemaNewMemParserCtxt(schema.data(), static_cast<int>(schema.size())));
+  std::unique_ptr<xmlSchema, SchemaFree> compiled(parser ? xmlSchemaParse(parser.get()) : nullptr);
+  if (!compiled) throw std::runtime_error("the document schema cannot be compiled");
+  std::unique_ptr<xmlSchemaValidCtxt, ValidFree> valid(xmlSchemaNewValidCtxt(compiled.get()));
+  if (!valid) throw std::runtime_error("out of memory");
+  std::optional<Violation> first;
+  xmlSchemaSetValidStructuredErrors(valid.get(), FirstError, &first);
+  int r = xmlSchemaValidateDoc(valid.get(), doc.get());
+  if (r != 0 && !first) first = Violation{0, "not valid"};
+  return first;
+}
+
+std::optional<Violation> ValidateFile(const std::string& path, std::string_view schema) {
+  return Validate(FileBytes(path), path, schema);
+}
+
+Document ReadDocumentFile(const std::string& path) { return ReadDocument(FileBytes(path), path); }
 
 }  // namespace view

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace view {
@@ -91,6 +92,19 @@ struct Document {
 // Throws ReadError for a malformed, truncated or foreign document.
 Document ReadDocument(const std::string& bytes, const std::string& name);
 Document ReadDocumentFile(const std::string& path);
+
+// The first place where a document departs from the document schema.
+struct Violation {
+  int line = 0;
+  std::string message;
+};
+// Reads the document as ReadDocument does (throwing ReadError when it cannot)
+// and validates it against an XML Schema; none when it is valid.
+std::optional<Violation> Validate(const std::string& bytes, const std::string& name,
+                                  std::string_view schema);
+std::optional<Violation> ValidateFile(const std::string& path, std::string_view schema);
+// The schema of the documents the programs write (docs/schema/).
+extern const std::string_view kDocumentSchema;
 
 // The usual Japanese name of a statement element, for headings the document
 // gives without a label; empty when there is none.

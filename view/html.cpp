@@ -166,4 +166,52 @@ std::string RenderHtml(const Document& doc, const std::vector<Warning>& warnings
   return out;
 }
 
+std::string RenderCompareHtml(const Comparison& c) {
+  const DocumentHead& cur = c.current;
+  const DocumentHead& prev = c.previous;
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+      Esc(cur.company) + " 決算書 前期比較</title>\n<style>" + kStyle +
+      "td.pct { width: 18mm; } td.status { width: 12mm; color: #8a4b00; }\n"
+      "</style>\n</head>\n<body>\n";
+  out += "<header><h1>" + Esc(cur.company) + "</h1><p>当期 " + FormatDate(cur.period_from) + " – " +
+         FormatDate(cur.period_to) + "、前期 " + FormatDate(prev.period_from) + " – " +
+         FormatDate(prev.period_to) +
+         (prev.company != cur.company ? "（前期: " + Esc(prev.company) + "）" : "") +
+         "</p></header>\n";
+  out += "<section class=\"checks\"><h2>Checks</h2><ul>\n";
+  if (c.warnings.empty()) out += "<li class=\"ok\">All figures add up.</li>\n";
+  for (const Warning& w : c.warnings)
+    out += "<li class=\"warn\" data-check=\"" + w.check + "\">" + Esc(w.message) + "</li>\n";
+  out += "</ul></section>\n";
+  for (const ComparedStatement& s : c.statements) {
+    out += "<section class=\"statement compare\" id=\"" + s.key + "\"><h2>" + Esc(s.title) +
+           "</h2>\n<table>\n<tr><th></th><th>当期</th><th>前期</th><th>増減</th><th>増減率</"
+           "th><th></th></tr>\n";
+    for (const CompareLine& l : s.lines) {
+      const char* cls = l.kind == CompareLine::kHeading ? "heading"
+                        : l.kind == CompareLine::kTotal ? "total"
+                                                        : "item";
+      auto amount = [](const std::optional<Yen>& v, bool computed) {
+        return std::string("<td class=\"amt") + (computed ? " computed" : "") + "\">" +
+               (v ? Money(*v) : "") + "</td>";
+      };
+      std::optional<Yen> pm = l.permille();
+      out += std::string("<tr class=\"") + cls +
+             "\"><td style=\"padding-left:" + std::to_string(2 + 4 * l.depth) + "mm\">" +
+             Esc(l.label) +
+             (l.previous_label.empty() ? "" : "（前期: " + Esc(l.previous_label) + "）") + "</td>" +
+             amount(l.current, l.computed_current) + amount(l.previous, l.computed_previous) +
+             amount(l.change(), false) + "<td class=\"amt pct\">" + (pm ? Percent(*pm) : "") +
+             "</td><td class=\"status\">" + Status(l) + "</td></tr>\n";
+    }
+    out += "</table></section>\n";
+  }
+  out +=
+      "<p class=\"foot\">* no amount in the document for this heading: the sum of its lines. "
+      "△ marks a negative amount. 増減 is this year less last year; 増減率 is that in percent of "
+      "last year's amount, where last year has one other than 0.</p>\n</body>\n</html>\n";
+  return out;
+}
+
 }  // namespace view

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "view/checks.h"
+#include "view/compare.h"
 #include "view/document.h"
 
 namespace view {
@@ -48,8 +49,26 @@ std::string RenderHtml(const Document& doc, const std::vector<Warning>& warnings
 
 std::string RenderJson(const Document& doc, const std::vector<Warning>& warnings);
 
+// One quoted CSV text cell; a text that a spreadsheet would take for a
+// formula keeps a leading single quote.
+std::string CsvField(std::string_view text);
+
 // File name to content, one CSV file per statement and one for the checks.
 std::map<std::string, std::string> RenderCsv(const Document& doc,
                                              const std::vector<Warning>& warnings);
+
+// Last year beside this year, in the same four outputs.
+std::string RenderCompareText(const Comparison& c, const TextOptions& options);
+std::string RenderCompareHtml(const Comparison& c);
+std::string RenderCompareJson(const Comparison& c);
+std::map<std::string, std::string> RenderCompareCsv(const Comparison& c);
+
+// The statements as an A4 PDF, the IPA Gothic font embedded; the bytes of
+// the file. Throws std::runtime_error when cairo cannot make it.
+std::string RenderPdf(const Document& doc, const std::vector<Warning>& warnings);
+std::string RenderComparePdf(const Comparison& c);
+
+// The status word of a compared line: "new", "gone" or empty.
+const char* Status(const CompareLine& l);
 
 }  // namespace view

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 
 #include "view/render.h"
 
@@ -236,6 +237,72 @@ std::string RenderText(const Document& doc, const std::vector<Warning>& warnings
   Title(out, "Checks", st);
   if (warnings.empty()) out += st("32", "All figures add up.") + "\n";
   for (const Warning& w : warnings) out += st("33", "warning: " + Clean(w.message)) + "\n";
+  return out;
+}
+
+namespace {
+
+// A compared line's label: this year's, with last year's where it differs.
+std::string CompareLabel(const CompareLine& l) {
+  return Clean(l.label) +
+         (l.previous_label.empty() ? "" : " (last year: " + Clean(l.previous_label) + ")");
+}
+
+std::string Shown(const std::optional<Yen>& v) { return v ? Grouped(*v) : ""; }
+
+}  // namespace
+
+const char* Status(const CompareLine& l) { return l.is_new() ? "new" : l.is_gone() ? "gone" : ""; }
+
+std::string RenderCompareText(const Comparison& c, const TextOptions& o) {
+  Style st{o.color};
+  const DocumentHead& cur = c.current;
+  const DocumentHead& prev = c.previous;
+  std::string out = st("1", Clean(cur.company)) + "\n";
+  if (prev.company != cur.company) out += "Last year: " + Clean(prev.company) + "\n";
+  out += "This year " + FormatDate(cur.period_from) + " - " + FormatDate(cur.period_to) +
+         ", last year " + FormatDate(prev.period_from) + " - " + FormatDate(prev.period_to) + "\n";
+  bool computed = false;
+  for (const ComparedStatement& s : c.statements) {
+    Title(out, s.title, st);
+    // label, this year, last year, change, percent, status
+    std::vector<std::array<std::string, 6>> cells;
+    cells.push_back({"", "当期 ", "前期 ", "増減 ", "増減率", ""});
+    for (const CompareLine& l : s.lines) {
+      std::optional<Yen> chg = l.change(), pm = l.permille();
+      computed = computed || l.computed_current || l.computed_previous;
+      cells.push_back({Pad(2 * l.depth) + CompareLabel(l),
+                       Shown(l.current) + (!l.current           ? ""
+                                           : l.computed_current ? "*"
+                                                                : " "),
+                       Shown(l.previous) + (!l.previous           ? ""
+                                            : l.computed_previous ? "*"
+                                                                  : " "),
+                       Shown(chg) + (chg ? " " : ""), pm ? Percent(*pm) : "", Status(l)});
+    }
+    int w[6] = {0, 0, 0, 0, 0, 0};
+    for (const auto& row : cells)
+      for (int k = 0; k < 6; ++k) w[k] = std::max(w[k], DisplayWidth(row[k]));
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const auto& row = cells[i];
+      const CompareLine* l = i ? &s.lines[i - 1] : nullptr;
+      bool strong = !l || l->kind != CompareLine::kItem;
+      std::string line =
+          (strong && l ? st("1", row[0]) : row[0]) + Pad(w[0] - DisplayWidth(row[0]));
+      for (int k = 1; k < 5; ++k) {
+        const std::string& t = row[k];
+        std::string shown = !t.empty() && t[0] == '-' ? st("31", t) : strong ? st("1", t) : t;
+        line += "  " + Pad(w[k] - DisplayWidth(t)) + shown;
+      }
+      if (!row[5].empty()) line += "  " + st("33", row[5]);
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      out += line + "\n";
+    }
+  }
+  if (computed) out += "\n* no amount in the document for this heading: the sum of its lines\n";
+  Title(out, "Checks", st);
+  if (c.warnings.empty()) out += st("32", "All figures add up.") + "\n";
+  for (const Warning& w : c.warnings) out += st("33", "warning: " + Clean(w.message)) + "\n";
   return out;
 }
 

@@ -59,6 +59,10 @@ class World:
         (self.program / "SUPPORT.INF").write_bytes(
             cp("[=製品名=]Zeimark 法人税申告\r\n[=製品ﾊﾞｰｼﾞｮﾝ=]22.03.01\r\n"))
         self.sockets = {}
+        # Documents a test cuts or changes by hand, left out of the schema
+        # validation of the written documents.
+        self.hand_made = self.root / HAND_MADE
+        self.hand_made.mkdir()
 
     # Engine database -------------------------------------------------------
     def make_db(self, sql, settings_folder="C:\\settings\\"):
@@ -157,6 +161,35 @@ def _sockets(folder, names):
     return [n for n in names if stat.S_ISSOCK(os.lstat(os.path.join(folder, n)).st_mode)]
 
 
+# Files a test makes to look like documents (cut, changed or broken ones) go
+# under this folder of the world, which the validation pass leaves out.
+HAND_MADE = "hand-made"
+DECLARATION = b'<?xml version="1.0" encoding="Shift_JIS"?>'
+
+
+def invalid_documents(root):
+    """Every document under the world's root, as the programs write them (an
+    .xml file that opens with their declaration), that the document schema
+    refuses: (path, what stmtlink-view --validate said)."""
+    found = []
+    for dirpath, dirnames, filenames in os.walk(root):
+        if Path(dirpath) == Path(root):
+            dirnames[:] = [d for d in dirnames if d != HAND_MADE]
+        for name in filenames:
+            path = Path(dirpath) / name
+            if not name.lower().endswith(".xml") or not path.is_file() or path.is_symlink():
+                continue
+            with open(path, "rb") as f:
+                if f.read(len(DECLARATION)) != DECLARATION:
+                    continue
+            p = subprocess.run([str(BIN / "stmtlink-view"), "--validate", str(path)],
+                               capture_output=True, timeout=60)
+            if p.returncode != 0:
+                found.append((path.relative_to(root),
+                              p.stderr.decode("utf-8", "replace").strip()))
+    return found
+
+
 class WorldTest(unittest.TestCase):
     def setUp(self):
         self._tmp = tempfile.TemporaryDirectory()
@@ -165,6 +198,9 @@ class WorldTest(unittest.TestCase):
     def tearDown(self):
         for s in self.w.sockets.values():
             s.close()
+        # Every document the test's runs wrote must be valid against the
+        # document schema.
+        invalid = invalid_documents(self._tmp.name)
         # STMTLINK_E2E_KEEP=DIR keeps every world's files (documents,
         # settings, journals) under DIR/<test id>, to compare two builds.
         keep = os.environ.get("STMTLINK_E2E_KEEP")
@@ -172,6 +208,9 @@ class WorldTest(unittest.TestCase):
             shutil.copytree(self._tmp.name, os.path.join(keep, self.id()), symlinks=True,
                             ignore=_sockets, dirs_exist_ok=True)
         self._tmp.cleanup()
+        if invalid:
+            self.fail("documents not valid against the document schema:\n" +
+                      "\n".join(f"  {path}: {why}" for path, why in invalid))
 
 
 # A small company, enough for a run to pass the conditions dialog.

@@ -135,5 +135,26 @@ TEST(RenderCsv, OneFilePerStatement) {
   EXPECT_EQ(files["checks.csv"], "check,message\r\n");
 }
 
+TEST(RenderCsv, FormulaLikeTextsStayTexts) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+      {"+1", "\"'+1\""},
+      {"-1", "\"'-1\""},
+      {"@SUM(A1)", "\"'@SUM(A1)\""},
+      {"\tx", "\"'\tx\""},
+      {"\rx", "\"'\rx\""},
+      {"現金", "\"現金\""},
+      {"a=b-c", "\"a=b-c\""},
+      {"'quoted", "\"'quoted\""},
+      {"", "\"\""},
+  };
+  for (const auto& [text, cell] : cases) EXPECT_EQ(CsvField(text), cell) << text;
+  // In a statement the label cell is guarded and the negative figure stays a
+  // number.
+  Document d = ReadDocument(test::Changed({{"\"現金\">400<", "\"=1+1\">-400<"}}), "f.xml");
+  EXPECT_TRUE(Has(RenderCsv(d, {})["balance_sheet.csv"],
+                  "\r\n\"Assets/CurrentAssets\",\"item\",\"'=1+1\",-400\r\n"));
+}
+
 }  // namespace
 }  // namespace view

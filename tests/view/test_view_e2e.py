@@ -6,13 +6,14 @@ import json
 import os
 import pty
 import shutil
+import struct
 import subprocess
 import tempfile
 import unittest
 
 import company_a
 import test_notes
-from harness import BIN, WorldTest
+from harness import BIN, ROOT, WorldTest
 
 SCRIPT = "click 1020\nset 1015 C:\\out\\report.xml\n"
 CHROMIUM = shutil.which("chromium") or ("/usr/bin/chromium" if os.path.exists("/usr/bin/chromium")
@@ -214,10 +215,193 @@ class Viewer(WorldTest):
         # A pipe is no terminal.
         self.assertNotIn("\x1b", view(doc)[1])
 
+    def sample_years(self):
+        """The sample company's two years, each written by a real run."""
+        sql = ((ROOT / "examples" / "sample_company.sql").read_text(encoding="utf-8") +
+               (ROOT / "examples" / "sample_company_previous.sql").read_text(encoding="utf-8"))
+        this = self.document(sql).rename(self.w.root / "this.xml")
+        last = self.document(sql + "UPDATE users SET selected_second = 2;")
+        return this, last.rename(self.w.root / "last.xml")
+
+    def test_previous_year_beside_this_year(self):
+        this, last = self.sample_years()
+        status, out, err = view("--previous", last, this)
+        self.assertEqual(status, 0, err)
+        lines = out.splitlines()
+        self.assertEqual(lines[:2], ["株式会社サンプル商事", "This year 2024/04/01 - 2025/03/31, "
+                                     "last year 2023/04/01 - 2024/03/31"])
+        words = {l.split()[0]: l.split()[1:] for l in lines if l.strip()}
+        # Sales 67,800,000 against 59,400,000 (12 months of 5,000,000 and of
+        # 4,300,000 plus 100,000 a month): 8,400,000 more, 14.1%.
+        self.assertEqual(words["売上高合計"], ["67,800,000", "59,400,000", "8,400,000", "14.1%"])
+        # Sundries were booked only last year, the scrapped equipment only
+        # this year.
+        self.assertEqual(words["雑費"], ["120,000", "-120,000", "gone"])
+        self.assertEqual(words["固定資産除却損"], ["10,000", "10,000", "new"])
+        self.assertEqual(words["繰越利益剰余金"], ["11,643,000", "7,800,000", "3,843,000", "49.3%"])
+        self.assertEqual(lines[-1], "All figures add up.")
+
+        data = json.loads(view("--json", "--previous", last, this)[1])
+        self.assertEqual((data["current"]["period"], data["previous"]["period"]),
+                         ({"from": 20240401, "to": 20250331}, {"from": 20230401, "to": 20240331}))
+        sga = [l for s in data["statements"] for l in s["lines"]
+               if l["path"] == "SellingGeneralAndAdministrativeExpenses"]
+        self.assertEqual({l["label"]: l["status"] for l in sga if l["status"] != "both"},
+                         {"雑費": "gone"})
+        csv_dir = self.w.root / "csv"
+        self.assertEqual(view("--csv", csv_dir, "--previous", last, this)[0], 0)
+        bs = (csv_dir / "balance_sheet.csv").read_bytes().decode("utf-8")
+        self.assertIn('\r\n"Liabilities/NoncurrentLiabilities","item","長期借入金","",8800000,'
+                      '10000000,-1200000,-12.0,"both"\r\n', bs)
+        page = self.w.root / "compare.html"
+        self.assertEqual(view("--html", page, "--previous", last, this)[0], 0)
+        self.assertIn("<td class=\"status\">gone</td>", page.read_text(encoding="utf-8"))
+
+    def test_previous_year_warnings_and_unreadable_documents(self):
+        this, last = self.sample_years()
+        other = self.w.hand_made / "other.xml"
+        other.write_bytes(last.read_bytes().replace("株式会社サンプル商事".encode("cp932"),
+                                                    "株式会社ベツモノ".encode("cp932")))
+        status, out, err = view("--previous", other, this)
+        self.assertEqual(status, 1, err)
+        self.assertIn("warning: the documents are of different companies: this year "
+                      "株式会社サンプル商事, last year 株式会社ベツモノ", out)
+        # This year as its own last year: the periods do not follow.
+        status, out, _ = view("--json", "--previous", this, this)
+        self.assertEqual(status, 1)
+        self.assertEqual([w["check"] for w in json.loads(out)["warnings"]], ["periods"])
+
+        cut = self.w.hand_made / "cut.xml"
+        cut.write_bytes(b"\r\n".join(last.read_bytes().split(b"\r\n")[:30]) + b"\r\n")
+        missing = self.w.root / "missing.xml"
+        page = self.w.root / "p.html"
+        for args, named in (([cut, this], r"cut\.xml:31: Premature end of data"),
+                            ([missing, this], r"missing\.xml: cannot open the file"),
+                            ([last, cut], r"cut\.xml:31: Premature end of data")):
+            with self.subTest(named=named):
+                status, out, err = view("--html", page, "--previous", *args)
+                self.assertEqual((status, out), (2, ""))
+                self.assertRegex(err, r"^stmtlink-view: .*" + named)
+                self.assertFalse(page.exists())
+
+    def test_validate_against_the_document_schema(self):
+        doc = self.document(company_a.sql(mfg=1, extra_rows=company_a.COST_ACCOUNTS) +
+                            test_notes.notes_sql())
+        self.assertEqual(view("--validate", doc), (0, f"{doc}: valid\n", ""))
+        lines = doc.read_bytes().split(b"\r\n")
+
+        def line_of(part):
+            return next(i for i, l in enumerate(lines) if part.encode("cp932") in l) + 1
+
+        # Each case breaks one line of a real document; the violation is told
+        # with that line (a line emptied: with the next element's).
+        cases = [
+            ("an amount with separators", "<Item Label=\"現金\">130000</Item>",
+             "<Item Label=\"現金\">130,000</Item>", "Item"),
+            ("a heading amount of 0 yen, which the writer leaves empty",
+             "<CurrentAssets Label=\"流動資産\" Amount=\"3000000\">",
+             "<CurrentAssets Label=\"流動資産\" Amount=\"0\">", "Amount"),
+            ("a date with separators", "<JIGYOUNENDOFROM>20240401</JIGYOUNENDOFROM>",
+             "<JIGYOUNENDOFROM>2024-04-01</JIGYOUNENDOFROM>", "JIGYOUNENDOFROM"),
+            ("a missing header element", "<VERSION>1</VERSION>", "", "FUNCTIONID"),
+            ("an element the writers never write", "Select>", "Selected>", "Selected"),
+            ("a fixed text changed", "<GYOUMUPREFIX>QX71<", "<GYOUMUPREFIX>QX72<",
+             "GYOUMUPREFIX"),
+        ]
+        for name, before, after, named in cases:
+            with self.subTest(name):
+                at = line_of(before)
+                broken = list(lines)
+                broken[at - 1] = broken[at - 1].replace(before.encode("cp932"),
+                                                        after.encode("cp932"))
+                path = self.w.hand_made / "broken.xml"
+                path.write_bytes(b"\r\n".join(broken))
+                status, out, err = view("--validate", path)
+                self.assertEqual((status, out), (1, ""), err)
+                at += 0 if after else 1
+                self.assertRegex(err, rf"^stmtlink-view: .*broken\.xml:{at}: .*{named}")
+        # A document that is no XML at all cannot be read: status 2.
+        path = self.w.hand_made / "cut.xml"
+        path.write_bytes(b"\r\n".join(lines[:12]))
+        status, _, err = view("--validate", path)
+        self.assertEqual(status, 2)
+        self.assertIn("Premature end of data", err)
+
+    @unittest.skipIf(shutil.which("pdftotext") is None or shutil.which("pdftoppm") is None,
+                     "poppler-utils is not installed: the PDF is not checked")
+    def test_pdf_pages(self):
+        # The sample's year with sixty note lines, each too long for one
+        # printed line: the notes run over pages, and every note line must
+        # stay whole on one of them.
+        long_lines = "".join(f"<Line>注記{n:02d}始{'い' * 100}終{n:02d}</Line>' || char(13, 10) || '"
+                             for n in range(60))
+        sql = ((ROOT / "examples" / "sample_company.sql").read_text(encoding="utf-8") +
+               "UPDATE saved_statements SET content = replace(content, '<Line>115,965円</Line>', "
+               f"'{long_lines}<Line>115,965円</Line>') WHERE kind = 1000;")
+        doc = self.document(sql)
+        pdf = self.w.root / "year.pdf"
+        status, out, err = view("--pdf", pdf, doc)
+        self.assertEqual((status, out), (0, ""), err)
+        pages = self.pdf_pages(pdf)
+        n = len(pages)
+        self.assertGreaterEqual(n, 3)
+        for i, page in enumerate(pages, 1):
+            lines = [l.strip() for l in page.splitlines() if l.strip()]
+            # Numbered at the foot; after the first, the company on top.
+            self.assertEqual(lines[-1], f"{i} / {n}")
+            if i > 1:
+                self.assertRegex(lines[0], r"^株式会社サンプル商事 +2024/04/01 – 2025/03/31$")
+        text = "\f".join(pages)
+        self.assertRegex(text, r"\n *売上高合計 +67,800,000\n")
+        self.assertRegex(text, r"\n *期末商品棚卸高 +△2,300,000\n")
+        # Every note line on one page, once; the notes' title repeated where
+        # they go on.
+        for k in range(60):
+            on = [i for i, page in enumerate(pages) if f"注記{k:02d}始" in page]
+            self.assertEqual(len(on), 1, k)
+            self.assertIn(f"終{k:02d}", pages[on[0]], k)
+        continued = [p for p in pages if "個別注記表（続き）" in p]
+        self.assertTrue(continued)
+        for p in continued:
+            self.assertEqual([l.strip() for l in p.splitlines() if l.strip()][1], "個別注記表（続き）")
+
+    def test_pdf_of_two_years(self):
+        if shutil.which("pdftotext") is None:
+            self.skipTest("poppler-utils is not installed: the PDF is not checked")
+        this, last = self.sample_years()
+        pdf = self.w.root / "years.pdf"
+        status, out, err = view("--pdf", pdf, "--previous", last, this)
+        self.assertEqual((status, out), (0, ""), err)
+        text = "\f".join(self.pdf_pages(pdf))
+        self.assertRegex(text, r"当期 +前期 +増減 +増減率")
+        self.assertRegex(text, r"\n *売上高合計 +67,800,000 +59,400,000 +8,400,000 +14.1%\n")
+        self.assertRegex(text, r"\n *雑費 +120,000 +△120,000 +gone\n")
+
+    def pdf_pages(self, pdf):
+        """The text of each page (pdftotext), checked against the pictures of
+        the pages (pdftoppm): as many, each an A4 page."""
+        p = subprocess.run(["pdftotext", "-layout", str(pdf), "-"], capture_output=True,
+                           timeout=120, check=True)
+        pages = p.stdout.decode("utf-8").split("\f")
+        if pages and not pages[-1].strip():
+            pages.pop()
+        pictures = self.w.root / "pages"
+        pictures.mkdir(exist_ok=True)
+        subprocess.run(["pdftoppm", "-r", "36", "-png", str(pdf), str(pictures / "p")],
+                       capture_output=True, timeout=120, check=True)
+        pngs = sorted(pictures.iterdir())
+        self.assertEqual(len(pngs), len(pages))
+        for png in pngs:
+            # A4 at 36 dots an inch: 297.6 by 420.9 dots.
+            width, height = struct.unpack(">II", png.read_bytes()[16:24])
+            self.assertEqual((width, height), (298, 421))
+        shutil.rmtree(pictures)
+        return pages
+
     def test_truncated_document(self):
         doc = self.document(company_a.sql())
         kept = doc.read_bytes().split(b"\r\n")[:40]
-        cut = self.w.root / "cut.xml"
+        cut = self.w.hand_made / "cut.xml"
         cut.write_bytes(b"\r\n".join(kept) + b"\r\n")
         status, out, err = view(cut)
         self.assertEqual((status, out), (2, ""))
