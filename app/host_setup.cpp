@@ -1,28 +1,30 @@
 #include "app/host_setup.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "host/cp932.h"
 #include "host/fault_env.h"
+#include "host/system.h"
+#include "res/edition.h"
+#include "ui/script_frontend.h"
+#ifdef _WIN32
+#include "host/win32/win32_env.h"
+#include "host/win32/win32_windows.h"
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "host/posix/posix_env.h"
 #include "host/posix/socket_windows.h"
-#include "res/edition.h"
 #include "ui/gui_module.h"
-#include "ui/script_frontend.h"
+#endif
 
 namespace {
 
-std::string Getenv(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? std::string(v) : std::string();
-}
+std::string Getenv(const char* name) { return platform::GetEnvironment(name); }
 
+#ifndef _WIN32
 std::string ExecutablePath(const char* argv0) {
   char buf[4096];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -41,6 +43,7 @@ std::string BaseName(const std::string& path) {
   std::size_t cut = path.rfind('/');
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
+#endif
 
 }  // namespace
 
@@ -65,7 +68,7 @@ bool AllDigits(const std::string& text) {
 // "op=17" (the 17th host operation fails), "count" (the number of host
 // operations on stderr at exit), "pause=17" (the run stands still before
 // its 17th host operation, to be killed there), "pause-before-rename".
-bool HostSetup::ApplyFaults(const std::string& faults, platform::PosixEnv& host,
+bool HostSetup::ApplyFaults(const std::string& faults, platform::SystemEnv& host,
                             std::string* error) {
   hostEnv = std::move(env);
   unsigned long failOp = 0, pauseOp = 0;
@@ -134,7 +137,7 @@ bool HostSetup::ApplyFaults(const std::string& faults, platform::PosixEnv& host,
         std::fprintf(stderr, "STMTLINK_FAULTS: paused before host operation %lu: %.*s %s\n",
                      gOperations, static_cast<int>(op.size()), op.data(), path.c_str());
         std::fflush(stderr);
-        for (;;) ::pause();
+        platform::WaitForever();
       }
       if (gOperations != failOp) return true;
       std::fprintf(stderr, "STMTLINK_FAULTS: host operation %lu fails: %.*s %s\n", gOperations,
@@ -146,13 +149,49 @@ bool HostSetup::ApplyFaults(const std::string& faults, platform::PosixEnv& host,
   return true;
 }
 
-bool HostSetup::Init(int argc, char** argv, std::string* error) {
-  std::string journalPath = Getenv("STMTLINK_JOURNAL");
-  journal = journalPath.empty()
-                ? std::make_unique<platform::Journal>()
-                : std::make_unique<platform::Journal>(journalPath, CurrentEdition().programName);
-
-  std::string exe = ExecutablePath(argc > 0 ? argv[0] : nullptr);
+#ifdef _WIN32
+// Paths are the system's own: STMTLINK_PROGRAM_DIR and STMTLINK_ENGINE_DB
+// hold Windows paths, and no drive or share map is read.
+bool HostSetup::MakeEnv(const char*, std::string* error) {
+  const std::string exe = platform::Win32Env::SystemProgramPath();
+  std::size_t cut = std::string::npos;  // the last separator
+  for (std::size_t i = 0; i < exe.size(); i += platform::CharLength(exe, i))
+    if (exe[i] == '\\' || exe[i] == '/') cut = i;
+  if (cut == std::string::npos) {
+    *error = "the program's own path has no CP932 form";
+    return false;
+  }
+  std::string programDir = exe.substr(0, cut);  // CP932
+  const std::string programDirText = Getenv("STMTLINK_PROGRAM_DIR");
+  if (!programDirText.empty()) {
+    auto converted = platform::Win32Env(exe).WindowsFormOf(programDirText);
+    if (!converted) {
+      *error = "STMTLINK_PROGRAM_DIR: a character has no CP932 form: " + programDirText;
+      return false;
+    }
+    programDir = *converted;
+    while (programDir.size() > 3 &&
+           (platform::EndsInBackslash(programDir) || programDir.back() == '/'))
+      programDir.pop_back();
+  }
+  auto winEnv = std::make_unique<platform::Win32Env>(programDir + exe.substr(cut));
+  // The program folder holds ZeimarkDef.ini and SUPPORT.INF; a folder that
+  // is not there would send the compatibility check to the wrong place.
+  if (!winEnv->IsDirectory(programDir)) {
+    *error = "STMTLINK_PROGRAM_DIR: no such folder: " + programDirText;
+    return false;
+  }
+  exeDir_ = winEnv->HostPathOf(programDir).value_or(std::string());
+  engineDbPath = Getenv("STMTLINK_ENGINE_DB");
+  if (engineDbPath.empty())
+    engineDbPath = exeDir_ + (platform::EndsInBackslash(programDir) ? "" : "\\") + "ledgora.db";
+  host_ = winEnv.get();
+  env = std::move(winEnv);
+  return true;
+}
+#else
+bool HostSetup::MakeEnv(const char* argv0, std::string* error) {
+  std::string exe = ExecutablePath(argv0);
   std::string exeDir = FolderOf(exe);
   std::string programDir = Getenv("STMTLINK_PROGRAM_DIR");
   if (programDir.empty()) programDir = exeDir;
@@ -195,14 +234,29 @@ bool HostSetup::Init(int argc, char** argv, std::string* error) {
     *error = "the program folder " + programDir + " is on no drive of STMTLINK_DRIVES";
     return false;
   }
-  platform::PosixEnv& host = *hostEnv;
+  exeDir_ = exeDir;
   host_ = hostEnv.get();
   env = std::move(hostEnv);
+  return true;
+}
+#endif
 
+bool HostSetup::Init(int argc, char** argv, std::string* error) {
+  platform::PrepareStandardStreams();
+  std::string journalPath = Getenv("STMTLINK_JOURNAL");
+  journal = journalPath.empty()
+                ? std::make_unique<platform::Journal>()
+                : std::make_unique<platform::Journal>(journalPath, CurrentEdition().programName);
+
+  if (!MakeEnv(argc > 0 ? argv[0] : nullptr, error)) return false;
   std::string faults = Getenv("STMTLINK_FAULTS");
-  if (!faults.empty() && !ApplyFaults(faults, host, error)) return false;
+  if (!faults.empty() && !ApplyFaults(faults, *host_, error)) return false;
 
+#ifdef _WIN32
+  windows = std::make_unique<platform::Win32WindowSystem>(*journal);
+#else
   windows = std::make_unique<platform::SocketWindowSystem>(Getenv("STMTLINK_WINDOWS"), *journal);
+#endif
 
   std::string uiMode = Getenv("STMTLINK_UI");
   if (uiMode.empty()) uiMode = "auto";
@@ -213,20 +267,14 @@ bool HostSetup::Init(int argc, char** argv, std::string* error) {
   std::vector<platform::ScriptAction> actions;
   std::string scriptPath = Getenv("STMTLINK_UI_SCRIPT");
   if (!scriptPath.empty()) {
-    // A folder opens as a stream on the host but holds no script: refused
-    // as a missing file is.
-    struct stat scriptStat {};
-    std::ifstream in;
-    if (stat(scriptPath.c_str(), &scriptStat) == 0 && !S_ISDIR(scriptStat.st_mode))
-      in.open(scriptPath, std::ios::binary);
-    if (!in.is_open()) {
+    // A folder holds no script: refused as a missing file is.
+    std::optional<std::string> text = platform::ReadHostFile(scriptPath);
+    if (!text) {
       *error = "STMTLINK_UI_SCRIPT: cannot read " + scriptPath;
       return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
     std::string scriptError;
-    auto parsed = platform::ParseScript(ss.str(), &scriptError);
+    auto parsed = platform::ParseScript(*text, &scriptError);
     if (!parsed) {
       *error = "answer script " + scriptPath + ": " + scriptError;
       return false;
@@ -235,13 +283,13 @@ bool HostSetup::Init(int argc, char** argv, std::string* error) {
   }
   script = std::make_unique<platform::ScriptDriver>(std::move(actions), stderr);
   uiMode_ = uiMode;
-  exeDir_ = exeDir;
   scripted_ = !scriptPath.empty();
 
   std::string joined;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) joined += ' ';
-    joined += argv[i];
+  const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) joined += ' ';
+    joined += arguments[i];
   }
   auto cp932 = platform::Utf8ToCp932(joined);
   if (!cp932) {
@@ -276,6 +324,14 @@ void HostSetup::FinishRun() {
   if (script) script->WarnUnused();
 }
 
+#ifdef _WIN32
+// The dialogs from the program's resources come with the native front end.
+std::unique_ptr<platform::FrontEnd> HostSetup::LoadWindows(const std::string&, bool,
+                                                           std::string* error) {
+  *error = "this build has no windows yet; STMTLINK_UI=script runs headless";
+  return nullptr;
+}
+#else
 // The window module sits beside the program's real file, or where
 // STMTLINK_GUI_MODULE says.
 std::unique_ptr<platform::FrontEnd> HostSetup::LoadWindows(const std::string& exeDir, bool scripted,
@@ -293,3 +349,4 @@ std::unique_ptr<platform::FrontEnd> HostSetup::LoadWindows(const std::string& ex
   };
   return platform::LoadGuiFrontEnd(path, args, error);
 }
+#endif

@@ -9,8 +9,14 @@
 #include "ui/script_frontend.h"
 
 namespace platform {
+#ifdef _WIN32
+class Win32Env;
+using SystemEnv = Win32Env;
+#else
 class PosixEnv;
-}
+using SystemEnv = PosixEnv;
+#endif
+}  // namespace platform
 
 struct HostSetup {
   std::unique_ptr<platform::Journal> journal;
@@ -39,7 +45,9 @@ struct HostSetup {
   void FinishRun();
 
  private:
-  bool ApplyFaults(const std::string& faults, platform::PosixEnv& host, std::string* error);
+  // The system's Env from the environment; sets engineDbPath and exeDir_.
+  bool MakeEnv(const char* argv0, std::string* error);
+  bool ApplyFaults(const std::string& faults, platform::SystemEnv& host, std::string* error);
   std::string uiMode_;  // script, gui or auto
   std::string exeDir_;
   bool scripted_ = false;
@@ -47,5 +55,5 @@ struct HostSetup {
   // message otherwise.
   std::unique_ptr<platform::FrontEnd> LoadWindows(const std::string& exeDir, bool scripted,
                                                   std::string* error);
-  platform::PosixEnv* host_ = nullptr;
+  platform::SystemEnv* host_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "host/decimal.h"
 #include "host/profile.h"
 #include "report/kessansho_xml.h"
+#include "report/notes_source.h"
 #include "res/edition.h"
 #include "res/resources.h"
 #include "statements/kessansho_source.h"
@@ -261,6 +262,7 @@ bool ClLinkApp::RunAfterConditions(ClCondDlg& conditions, const StDATAINFO& data
   bool written = false;
   {
     ClKessanshoSource source(host_.env);
+    ClNotesSource notes(host_.env);
     source.SetProgress(progress.get());
     source.SetSums(&sums_);
     ClKessanshoXml xml(host_.env, host_.ui);
@@ -273,7 +275,7 @@ bool ClLinkApp::RunAfterConditions(ClCondDlg& conditions, const StDATAINFO& data
 
     if (!AggregateAccounts(source, chosen, data, tax)) {
       Fail(*progress, kAggregationFailed);
-    } else if (!ReadNotes(source, xml, *progress) || !WriteDocument(xml, chosen.outputPath, data)) {
+    } else if (!ReadNotes(notes, xml, *progress) || !WriteDocument(xml, chosen.outputPath, data)) {
       Fail(*progress, kWriteFailed);
     } else {
       // A path the caller gave is never remembered in place of the user's.
@@ -288,7 +290,7 @@ bool ClLinkApp::RunAfterConditions(ClCondDlg& conditions, const StDATAINFO& data
                           kMessageCaption, platform::MB_OK | platform::MB_ICONINFORMATION);
       written = true;
     }
-    // xml, then source, are destroyed here.
+    // xml, then notes and source, are destroyed here.
   }
   progress.reset();
   return written;
@@ -334,26 +336,16 @@ bool ClLinkApp::AggregateAccounts(ClKessanshoSource& source, const OutputConditi
 // not be read for want of memory (or whose settings could not be, so that
 // they look switched off) would be missing from a document that claims to be
 // whole: false then.
-bool ClLinkApp::ReadNotes(ClKessanshoSource& source, ClKessanshoXml& xml, ClProgressDlg& progress) {
-  int notesPresent = 0;
-  if (source.IsNotesInputMode() && source.IsNotesEnabled()) {
-    noteFlags_.fill(0);
-    source.ReadNoteDisplayFlags(noteFlags_.data());
-    xml.SetNoteDisplayFlags(noteFlags_.data());
-    notesPresent = 1;
-    std::string text;
-    source.ReadNotesText(text);
-    ::BuildNotesLines(std::move(text), notesLines_);
-    xml.SetNotesLines(&notesLines_);
-    std::string warning = UnsupportedNotesWarning(noteFlags_.data());
-    if (!warning.empty() && !source.NotesAllocationFailed())
+bool ClLinkApp::ReadNotes(ClNotesSource& notes, ClKessanshoXml& xml, ClProgressDlg& progress) {
+  if (xml.ReadNotes(notes)) {
+    std::string warning = UnsupportedNotesWarning(xml.NoteDisplayFlags());
+    if (!warning.empty() && !notes.AllocationFailed())
       host_.ui.MessageBox(progress.GetSafeHwnd(), warning, kMessageCaption,
                           platform::MB_OK | platform::MB_ICONEXCLAMATION);
   }
-  xml.SetNotesPresent(notesPresent);
   xml.SetProgressBase(500);
-  if (source.NotesAllocationFailed()) {
-    Explain("the document was not written", source.FailureCause());
+  if (notes.AllocationFailed()) {
+    Explain("the document was not written", notes.FailureCause());
     return false;
   }
   return true;

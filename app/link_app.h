@@ -1,19 +1,18 @@
 // The application object: one run from the start step to the exit step,
 // with the caller protocol, the compatibility check and the selected data.
 #pragma once
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "engine/engine.h"
-#include "report/notes_lines.h"
 #include "statements/account_sum.h"
 #include "ui/host.h"
 
 class ClCondDlg;
 class ClKessanshoSource;
 class ClKessanshoXml;
+class ClNotesSource;
 class ClProgressDlg;
 struct OutputConditions;
 
@@ -59,7 +58,7 @@ class ClLinkApp {
   void Fail(ClProgressDlg& progress, const char* message);
   bool AggregateAccounts(ClKessanshoSource& source, const OutputConditions& chosen,
                          const StDATAINFO& data, const StSHOHIZEIINFO& tax);
-  bool ReadNotes(ClKessanshoSource& source, ClKessanshoXml& xml, ClProgressDlg& progress);
+  bool ReadNotes(ClNotesSource& notes, ClKessanshoXml& xml, ClProgressDlg& progress);
   bool WriteDocument(ClKessanshoXml& xml, const std::string& outputPath, const StDATAINFO& data);
 
   platform::Host host_;
@@ -73,9 +72,6 @@ class ClLinkApp {
   std::int32_t runResult_ = 0;
   AccountSumList sums_;
   ClSetData* selectedData_ = nullptr;
-  NotesLines notesLines_;
-  // The writer keeps a pointer to the flags until it is done.
-  std::array<unsigned char, kNoteDisplayFlagCount> noteFlags_{};
 
   std::string commandLine_;
   bool initiateFailed_ = false;

@@ -21,6 +21,7 @@ int Run(HostSetup& setup, int argc, char** argv) {
   if (ready) {
     // The engine starts reading its database while the windows load.
     engine::SetDatabasePath(setup.engineDbPath);
+    engine::ReadSelectedAccountsAhead();
     ready = setup.StartFrontEnd(&error);
   }
   if (!ready) {

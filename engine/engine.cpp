@@ -1,8 +1,5 @@
 #include "engine/engine.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -12,6 +9,7 @@
 #include "host/cp932.h"
 #include "host/env.h"
 #include "host/journal.h"
+#include "host/system.h"
 #include "ui/frontend.h"
 
 // The engine's manager objects carry no state of their own in the stand-in:
@@ -87,22 +85,9 @@ std::string WindowsFolderOf(const std::string& hostPath) {
   return win;
 }
 
-// $XDG_DATA_HOME/ledgora, or $HOME/.local/share/ledgora.
-std::string DefaultSettingsHostFolder() {
-  auto trimmed = [](std::string dir) {
-    while (!dir.empty() && dir.back() == '/') dir.pop_back();
-    return dir;
-  };
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && xdg[0] == '/') return trimmed(xdg) + "/ledgora";
-  std::string home;
-  if (const char* h = std::getenv("HOME"); h && h[0]) {
-    home = h;
-  } else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) {
-    home = pw->pw_dir;
-  }
-  return trimmed(home) + "/.local/share/ledgora";
-}
+// The engine's folder in the user's data folder ($XDG_DATA_HOME/ledgora,
+// ~/.local/share/ledgora, %APPDATA%\ledgora).
+std::string DefaultSettingsHostFolder() { return platform::UserDataFolder("ledgora"); }
 
 bool IsLeapYear(long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -442,20 +427,18 @@ int ClSaveKessansho::AttachOptLink(ClOptLink* link) {
 int ClSaveKessansho::GetDataType02(int kind, char** buffer, long* length) {
   if (buffer) *buffer = nullptr;
   if (length) *length = 0;
-  const engine::detail::Saved s = engine::detail::ReadSaved(dataId_, kind);
+  engine::detail::Saved s = engine::detail::ReadSaved(dataId_, kind);
   if (!s.found) return 1;
   // A row without content still hands out an empty text on success.
   if (s.content || s.result == 0) {
-    const std::string& text = s.content ? *s.content : std::string();
-    char* p = static_cast<char*>(std::malloc(text.size() + 1));
-    if (!p) return 1;
-    std::memcpy(p, text.c_str(), text.size() + 1);
-    if (buffer) {
-      *buffer = p;
-    } else {
-      std::free(p);
+    if (!s.content && !s.outOfMemory) {
+      s.content.reset(static_cast<char*>(std::malloc(1)));
+      if (s.content) *s.content = '\0';
     }
-    if (length) *length = static_cast<long>(text.size());
+    if (!s.content) return 1;
+    // The text read is handed out as it is: a long one is never copied.
+    if (buffer) *buffer = s.content.release();
+    if (length) *length = static_cast<long>(s.size);
   }
   return s.result;
 }

@@ -1,13 +1,18 @@
-// Setting up the engine stand-in: which database Initiate opens.
+// Setting up the engine stand-in: which database Initiate opens, and reading
+// it ahead.
 #pragma once
 #include <string>
 
 namespace engine {
 
-// The host path of the SQLite database that Initiate opens. The selected
-// data set's accounts start being read from it at once, on a worker thread,
-// for the run to take after Initiate.
+// The host path of the SQLite database that Initiate opens.
 void SetDatabasePath(const std::string& hostPath);
+
+// Starts reading the selected data set's accounts from that database on a
+// worker thread, so that the reading overlaps what the program does before
+// and after Initiate; Initiate keeps the worker when it selects the same data
+// set and amount set, and the run takes the accounts from it.
+void ReadSelectedAccountsAhead();
 
 // For tests: opens an in-memory database built from SQL text (the schema is
 // applied first). Returns false with a message on an SQL error. Initiate then

@@ -1,10 +1,12 @@
 // The engine stand-in's data, shared by the engine objects (engine.cpp) and
-// the database reader (engine_db.cpp). Initiate reads and checks the small
+// the database's parts (database.cpp, loaders.cpp, account_reader.cpp,
+// read_ahead.cpp). Initiate reads and checks the small
 // tables whole (settings, users, data sets) and checks the rest by keys; the
 // saved texts are read when a call asks for them, and the accounts with their
 // amounts one row at a time, ahead on a worker for the selected data set.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -85,8 +87,8 @@ class ReadAhead;
 
 // Called by Initiate: the accounts of this data set with this amount set are
 // read ahead for the new connection, on a connection of their own (a
-// database in memory is not read ahead). The read-ahead SetDatabasePath
-// started is kept when it reads them. The first AccountReader of the same
+// database in memory is not read ahead). The read-ahead that
+// ReadSelectedAccountsAhead started is kept when it reads them. The first AccountReader of the same
 // data set and amount set takes the records over; Close drops them.
 void StartReadAhead(const std::string& dataId, int amountSet);
 
@@ -128,12 +130,21 @@ class AccountReader {
 // The number of accounts of a data set; 0 without a connection.
 std::uint64_t CountAccounts(const std::string& dataId);
 
+// A text in a buffer of malloc, as the engine hands texts out.
+struct FreeText {
+  void operator()(char* p) const { std::free(p); }
+};
+using TextBuffer = std::unique_ptr<char, FreeText>;
+
 // A saved text as GetDataType02 hands it out.
 struct Saved {
-  bool found = false;                  // a row exists
-  std::optional<std::string> content;  // CP932 bytes
+  bool found = false;  // a row exists
+  TextBuffer content;  // CP932 bytes, zero-terminated; null for a NULL content
+  std::size_t size = 0;
   int result = 0;
+  bool outOfMemory = false;  // a content that no buffer could hold
 };
+// A long text is read a slice at a time, so that it is held once only.
 Saved ReadSaved(const std::string& dataId, long kind);
 
 }  // namespace engine::detail

@@ -1,14 +1,15 @@
 #include "host/cp932.h"
 
-#include <iconv.h>
-
 #include <bitset>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "host/text_converter.h"
+
 namespace platform {
+
+using detail::Converter;
 
 bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
@@ -62,39 +63,6 @@ namespace {
 
 // Converts one character (or one undecodable byte) at a time so that a byte
 // without a reading costs only itself.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-  // Converts in[0..n); true when all of it converted.
-  bool Convert(const char* in, std::size_t n, std::string& out) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    char buf[64];
-    char* src = const_cast<char*>(in);
-    std::size_t left = n;
-    while (left > 0) {
-      char* dst = buf;
-      std::size_t room = sizeof buf;
-      std::size_t r = iconv(cd_, &src, &left, &dst, &room);
-      out.append(buf, static_cast<std::size_t>(dst - buf));
-      if (r == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
-    }
-    char* dst = buf;
-    std::size_t room = sizeof buf;
-    iconv(cd_, nullptr, nullptr, &dst, &room);
-    out.append(buf, static_cast<std::size_t>(dst - buf));
-    return true;
-  }
-
- private:
-  iconv_t cd_;
-};
-
 // The next well-formed UTF-8 character of text at i (advancing i), or
 // nullopt for a byte that does not start one.
 std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& i) {

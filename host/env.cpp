@@ -1,12 +1,11 @@
 #include "host/env.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 
 #include "host/cp932.h"
+#include "host/system.h"
 
 namespace platform {
 
@@ -44,8 +43,7 @@ std::string TemporarySibling(Env& env, const std::string& target) {
   static std::atomic<unsigned> counter{0};
   for (;;) {
     char name[48];
-    std::snprintf(name, sizeof name, "~stmtlink-%ld-%u.tmp", static_cast<long>(getpid()),
-                  counter.fetch_add(1));
+    std::snprintf(name, sizeof name, "~stmtlink-%ld-%u.tmp", ProcessId(), counter.fetch_add(1));
     std::string candidate = folder + name;
     if (!env.Access(candidate, 0)) return candidate;
   }
@@ -124,8 +122,10 @@ Status WriteFileReplacing(Env& env, const std::string& target, std::string_view 
 
 std::string PlaceText(Env& env, const std::string& windowsPath) {
   std::optional<std::string> host = env.HostPathOf(windowsPath);
-  return ValidUtf8(Cp932ToUtf8(windowsPath)) +
-         (host ? " (host " + ValidUtf8(*host) + ")" : std::string(" (no host path)"));
+  std::string place = ValidUtf8(Cp932ToUtf8(windowsPath));
+  // Where paths are the system's own, the host path is the Windows path.
+  if (host && *host == place) return place;
+  return place + (host ? " (host " + ValidUtf8(*host) + ")" : std::string(" (no host path)"));
 }
 
 std::string FailureText(Env& env, const Status& failure, std::string_view what,

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "host/cp932.h"
+#include "host/system.h"
 
 namespace platform {
 
@@ -198,7 +199,7 @@ void Journal::WriteLine(const std::string& jsonLine) {
   if (!path_) return;
   // Opened per line, so that every event is on disk as soon as it happened,
   // whatever ends the run afterwards.
-  std::FILE* f = std::fopen(path_->c_str(), "ab");
+  std::FILE* f = OpenHostFile(*path_, "ab");
   bool ok = f != nullptr;
   if (f) {
     ok = std::fwrite(jsonLine.data(), 1, jsonLine.size(), f) == jsonLine.size() &&

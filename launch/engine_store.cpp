@@ -1,7 +1,6 @@
 #include "launch/engine_store.h"
 
-#include <sqlite3.h>
-
+#include "engine/sqlite/statement.h"
 #include "host/cp932.h"
 
 namespace launch {
@@ -24,22 +23,12 @@ std::string Utf8Text(sqlite3_stmt* st, int col) {
   return platform::Cp932ToUtf8(Cp932Bytes(st, col));
 }
 
-class Statement {
- public:
-  Statement(sqlite3* db, const std::string& sql) {
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &st_, nullptr);
-  }
-  ~Statement() { sqlite3_finalize(st_); }
-  sqlite3_stmt* get() const { return st_; }
-
- private:
-  sqlite3_stmt* st_ = nullptr;
-};
-
 bool Fail(sqlite3* db, std::string* error) {
   *error = sqlite3_errmsg(db);
   return false;
 }
+
+using sqlite::Statement;
 
 }  // namespace
 
@@ -61,7 +50,7 @@ std::optional<std::vector<DataSet>> EngineStore::DataSets(std::string* error) {
   Statement st(db_,
                "SELECT cursor_order, data_id, data_no, company_name, period_start, period_end "
                "FROM data_sets ORDER BY cursor_order");
-  if (!st.get()) return Fail(db_, error), std::nullopt;
+  if (!st.ok()) return Fail(db_, error), std::nullopt;
   std::vector<DataSet> sets;
   int rc;
   while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
@@ -80,11 +69,11 @@ std::optional<std::vector<DataSet>> EngineStore::DataSets(std::string* error) {
 
 std::optional<Selection> EngineStore::CurrentSelection(std::string* error) {
   Statement user(db_, std::string("SELECT ") + kCurrentUserValue);
-  if (!user.get() || sqlite3_step(user.get()) != SQLITE_ROW) return Fail(db_, error), std::nullopt;
+  if (!user.ok() || sqlite3_step(user.get()) != SQLITE_ROW) return Fail(db_, error), std::nullopt;
   const std::string current = Cp932Bytes(user.get(), 0);
   // User IDs compare as the engine compares them: by their CP932 bytes.
   Statement st(db_, "SELECT rowid, user_id, selected_first, selected_second FROM users");
-  if (!st.get()) return Fail(db_, error), std::nullopt;
+  if (!st.ok()) return Fail(db_, error), std::nullopt;
   Selection s;
   int rc;
   while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
@@ -102,7 +91,7 @@ std::optional<Selection> EngineStore::CurrentSelection(std::string* error) {
 bool EngineStore::Exec(const std::string& sql, std::int64_t a, std::int64_t b, std::int64_t c,
                        std::string* error) {
   Statement st(db_, sql);
-  if (!st.get()) return Fail(db_, error);
+  if (!st.ok()) return Fail(db_, error);
   const int params = sqlite3_bind_parameter_count(st.get());
   const std::int64_t values[] = {a, b, c};
   for (int i = 0; i < params && i < 3; ++i) sqlite3_bind_int64(st.get(), i + 1, values[i]);
@@ -116,7 +105,7 @@ bool EngineStore::Select(const Selection& found, std::int64_t dataNo, std::strin
                 error);
   // The user's row is added once and updated for each later data set.
   Statement st(db_, std::string("SELECT rowid FROM users WHERE rowid = ?1"));
-  if (!st.get()) return Fail(db_, error);
+  if (!st.ok()) return Fail(db_, error);
   sqlite3_bind_int64(st.get(), 1, addedRowid_);
   if (addedRowid_ != 0 && sqlite3_step(st.get()) == SQLITE_ROW)
     return Exec("UPDATE users SET selected_second = ?1 WHERE rowid = ?2", dataNo, addedRowid_, 0,

@@ -1,9 +1,11 @@
 // The document frame: declaration, REPORT, SYSTEM, BASIC with PATTERN, DATA.
 #include "report/kessansho_xml.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "report/notes_source.h"
 #include "report/support_inf.h"
 #include "report/xml_writer.h"
 
@@ -22,6 +24,22 @@ bool HasMfgCostSchedule(const StDATAINFO* dataInfo) {
 }
 
 }  // namespace
+
+int ClKessanshoXml::ReadNotes(ClNotesSource& source) {
+  notesPresent_ = 0;
+  notesLines_.clear();
+  noteFlags_.fill(0);
+  if (!source.IsNotesInputMode() || !source.IsNotesEnabled()) return 0;
+  source.ReadNoteDisplayFlags(noteFlags_.data());
+  source.ReadNotesLines(notesLines_);
+  notesPresent_ = 1;
+  return 1;
+}
+
+void ClKessanshoXml::SetNoteDisplayFlags(const unsigned char* flags) {
+  noteFlags_.fill(0);
+  if (flags != nullptr) std::copy(flags, flags + kNoteDisplayFlagCount, noteFlags_.begin());
+}
 
 void ClKessanshoXml::Tick() {
   if (progress_ != nullptr) progress_->Tick();

@@ -1,6 +1,7 @@
 // The report document: declaration, REPORT with SYSTEM, BASIC (with PATTERN)
 // and DATA with the statement sections and the notes list.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "statements/progress_sink.h"
 #include "statements/statement_sections.h"
 
+class ClNotesSource;
 class ClXmlWriter;
 
 class ClKessanshoXml : public ClStatementSections {
@@ -19,9 +21,16 @@ class ClKessanshoXml : public ClStatementSections {
   ~ClKessanshoXml() override = default;
 
   void SetProgress(ClProgressSink* progress) { progress_ = progress; }
+  // Reads the notes the document carries when they are input and switched
+  // on: their display flags and their text cut into lines. 1 when the
+  // document has notes, else 0.
+  int ReadNotes(ClNotesSource& source);
+  // The notes as ReadNotes sets them.
   void SetNotesPresent(int present) { notesPresent_ = present; }
-  void SetNotesLines(const NotesLines* lines) { notesLines_ = lines; }
-  void SetNoteDisplayFlags(const unsigned char* flags) { noteFlags_ = flags; }
+  void SetNotesLines(NotesLines lines) { notesLines_ = std::move(lines); }
+  // 50 flags, copied; null clears them.
+  void SetNoteDisplayFlags(const unsigned char* flags);
+  const unsigned char* NoteDisplayFlags() const { return noteFlags_.data(); }
   void SetProgressBase(std::int16_t base) { progressBase_ = base; }
   // The edition's fallback product name (CP932); Birch's until set.
   void SetFallbackProgramName(std::string name) { fallbackName_ = std::move(name); }
@@ -57,8 +66,8 @@ class ClKessanshoXml : public ClStatementSections {
   void AdvanceTo(std::int16_t from, std::int16_t to);
   ClProgressSink* progress_ = nullptr;
   int notesPresent_ = 0;
-  const NotesLines* notesLines_ = nullptr;
-  const unsigned char* noteFlags_ = nullptr;
+  NotesLines notesLines_;
+  std::array<unsigned char, kNoteDisplayFlagCount> noteFlags_{};
   std::int16_t progressBase_ = 0;
   std::string fallbackName_ = "Ledgora２２";
   std::string connectedVersion_;

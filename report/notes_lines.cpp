@@ -3,6 +3,7 @@
 #include "report/notes_lines.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -14,33 +15,31 @@ constexpr Entity kEntities[] = {
     {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&apos;", '\''}, {"&quot;", '"'},
 };
 
-// One pass: a character produced by decoding is never read again.
-std::string DecodeEntities(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
+// Appends the text with the five entity references decoded, in one pass: a
+// character produced by decoding is never read again.
+void AppendDecoded(std::string_view text, std::string& out) {
+  // Decoding never lengthens the text.
+  out.reserve(out.size() + text.size());
   std::size_t i = 0;
   while (i < text.size()) {
     // The text up to the next ampersand is copied whole.
     std::size_t amp = text.find('&', i);
-    if (amp == std::string::npos) amp = text.size();
+    if (amp == std::string_view::npos) amp = text.size();
     out.append(text, i, amp - i);
     i = amp;
     if (i == text.size()) break;
     bool decoded = false;
-    if (text[i] == '&') {
-      for (const Entity& e : kEntities) {
-        std::size_t n = std::strlen(e.text);
-        if (text.compare(i, n, e.text) == 0) {
-          out += e.ch;
-          i += n;
-          decoded = true;
-          break;
-        }
+    for (const Entity& e : kEntities) {
+      std::size_t n = std::strlen(e.text);
+      if (text.compare(i, n, e.text) == 0) {
+        out += e.ch;
+        i += n;
+        decoded = true;
+        break;
       }
     }
     if (!decoded) out += text[i++];
   }
-  return out;
 }
 
 struct UnsupportedGroup {
@@ -56,20 +55,28 @@ constexpr UnsupportedGroup kUnsupported[] = {
 
 }  // namespace
 
-void BuildNotesLines(std::string text, NotesLines& lines) {
+void BuildNotesLines(std::string_view text, NotesLines& lines) {
   lines.clear();
-  text = DecodeEntities(text);
-  if (text.find("\r\n") == std::string::npos) {
-    if (!text.empty()) lines.push_back(std::move(text));
+  // A reference never holds a CR or an LF, nor decodes to one, so each line
+  // is decoded on its own: the text is never copied whole.
+  std::size_t count = 0;
+  for (std::size_t end = text.find("\r\n"); end != std::string_view::npos;
+       end = text.find("\r\n", end + 2))
+    ++count;
+  if (count == 0) {
+    if (!text.empty()) AppendDecoded(text, lines.emplace_back());
     return;
   }
-  if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) text += "\r\n";
+  // Every CR LF ends a line; text after the last one is a line of its own.
+  const bool tail = text.size() < 2 || text.substr(text.size() - 2) != "\r\n";
+  lines.reserve(count + (tail ? 1 : 0));
   std::size_t start = 0;
-  for (std::size_t end = text.find("\r\n"); end != std::string::npos;
+  for (std::size_t end = text.find("\r\n"); end != std::string_view::npos;
        end = text.find("\r\n", start)) {
-    lines.push_back(text.substr(start, end - start));
+    AppendDecoded(text.substr(start, end - start), lines.emplace_back());
     start = end + 2;
   }
+  if (tail) AppendDecoded(text.substr(start), lines.emplace_back());
 }
 
 std::string UnsupportedNotesWarning(const unsigned char* flags) {

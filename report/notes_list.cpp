@@ -217,7 +217,7 @@ bool IsClosingRow(int row) { return NoteItemTable[row].itemNumber <= 0; }
 // The first line at or after `from` that holds "<ID>" with the item's number
 // in the part after it; the number of lines when none does.
 std::size_t ClKessanshoXml::FindIdLine(const std::string& number, std::size_t from) const {
-  const NotesLines& lines = *notesLines_;
+  const NotesLines& lines = notesLines_;
   auto holds = [&](std::size_t i) {
     std::size_t id = lines[i].find("<ID>");
     return id != std::string::npos && lines[i].find(number, id + 4) != std::string::npos;
@@ -238,10 +238,8 @@ std::size_t ClKessanshoXml::FindIdLine(const std::string& number, std::size_t fr
 int ClKessanshoXml::WriteNotesList(ClXmlWriter* writer) {
   // The ID lines are found once for all 177 items.
   idLines_.clear();
-  if (notesLines_ != nullptr) {
-    for (std::size_t i = 0; i < notesLines_->size(); ++i) {
-      if ((*notesLines_)[i].find("<ID>") != std::string::npos) idLines_.push_back(i);
-    }
+  for (std::size_t i = 0; i < notesLines_.size(); ++i) {
+    if (notesLines_[i].find("<ID>") != std::string::npos) idLines_.push_back(i);
   }
   idLinesIndexed_ = true;
   struct Unindex {
@@ -270,8 +268,8 @@ int ClKessanshoXml::WriteNoteItem(int row, ClXmlWriter* writer) {
     ++end;
   }
 
-  bool groupOn = noteFlags_ != nullptr && item.group >= 0 && item.group < kNoteDisplayFlagCount &&
-                 noteFlags_[item.group] != 0;
+  bool groupOn =
+      item.group >= 0 && item.group < kNoteDisplayFlagCount && noteFlags_[item.group] != 0;
   if (groupOn && IsNoteShown(item.itemNumber) == 1) {
     if (!writer->WriteStartTag(item.level, item.name)) return -1;
     WriteNoteLines(item.itemNumber, item.level + 1, writer);
@@ -290,8 +288,7 @@ int ClKessanshoXml::WriteNoteItem(int row, ClXmlWriter* writer) {
 }
 
 int ClKessanshoXml::IsNoteShown(long itemNumber) const {
-  if (notesLines_ == nullptr) return 0;
-  const NotesLines& lines = *notesLines_;
+  const NotesLines& lines = notesLines_;
   const std::string number = std::to_string(itemNumber);
   for (std::size_t i = FindIdLine(number, 0); i < lines.size(); i = FindIdLine(number, i + 1)) {
     // The display setting stands three lines below the ID; an item laid out
@@ -306,8 +303,7 @@ int ClKessanshoXml::IsNoteShown(long itemNumber) const {
 }
 
 void ClKessanshoXml::WriteNoteLines(long itemNumber, int depth, ClXmlWriter* writer) {
-  if (notesLines_ == nullptr) return;
-  const NotesLines& lines = *notesLines_;
+  const NotesLines& lines = notesLines_;
   const std::string number = std::to_string(itemNumber);
   std::size_t i = FindIdLine(number, 0);
   if (i >= lines.size()) return;

@@ -1,5 +1,5 @@
-// The saved notes of the company data, read through the engine's saved
-// financial-statement settings.
+#include "report/notes_source.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +9,6 @@
 
 #include "engine/engine.h"
 #include "report/notes_lines.h"
-#include "statements/kessansho_source.h"
 
 namespace {
 
@@ -47,19 +46,21 @@ long EntryNumber(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
-int ClKessanshoSource::FetchSavedData(int kind, char** buffer, long* length) {
+ClNotesSource::ClNotesSource(platform::Env& env) : env_(env) {}
+ClNotesSource::~ClNotesSource() = default;
+
+int ClNotesSource::FetchSavedData(int kind, char** buffer, long* length) {
   if (buffer == nullptr) return 0;
   *buffer = nullptr;
   ClSaveKessansho* saved = nullptr;
   if (env_.MayAllocate(platform::Allocation::ClSaveKessansho))
     saved = new (std::nothrow) ClSaveKessansho();
   if (saved == nullptr) {
-    notesAllocationFailed_ = true;
+    allocationFailed_ = true;
     failureCause_ = "the saved notes cannot be read: ClSaveKessansho cannot be allocated";
     return 0;
   }
-  delete saved_;
-  saved_ = saved;
+  saved_.reset(saved);
 
   ClDataMgr* data = ClDataMgr::Inst();
   saved->AttachSetMgr(data->GetSetMgr());
@@ -85,7 +86,7 @@ int ClKessanshoSource::FetchSavedData(int kind, char** buffer, long* length) {
   return 1;
 }
 
-int ClKessanshoSource::ParseNotesInputMode(std::string_view t) {
+int ClNotesSource::ParseNotesInputMode(std::string_view t) {
   std::size_t key = t.find("InputMode");
   if (key == std::string_view::npos) return 0;
   std::size_t eq = t.find('=', key + 1);
@@ -93,13 +94,13 @@ int ClKessanshoSource::ParseNotesInputMode(std::string_view t) {
   return EntryNumber(t, eq + 1) > 0 ? 1 : 0;
 }
 
-int ClKessanshoSource::ParseNotesEnabled(std::string_view t) {
+int ClNotesSource::ParseNotesEnabled(std::string_view t) {
   std::size_t key = t.find("Note=");
   if (key == std::string_view::npos || key + 5 >= t.size()) return 0;
   return EntryNumber(t, key + 5) > 0 ? 1 : 0;
 }
 
-void ClKessanshoSource::ParseNoteDisplayFlags(std::string_view t, unsigned char* flags) {
+void ClNotesSource::ParseNoteDisplayFlags(std::string_view t, unsigned char* flags) {
   std::size_t from = 0;
   // In order of appearance, not by the number in the header.
   for (int count = 0; count < kNoteDisplayFlagCount; ++count) {
@@ -112,31 +113,41 @@ void ClKessanshoSource::ParseNoteDisplayFlags(std::string_view t, unsigned char*
   }
 }
 
-int ClKessanshoSource::IsNotesInputMode() {
+int ClNotesSource::IsNotesInputMode() {
   EngineText text;
   if (!FetchSavedData(kKindNotesSettings, text.Slot(), nullptr)) return 0;
   return ParseNotesInputMode(text.View());
 }
 
-int ClKessanshoSource::IsNotesEnabled() {
+int ClNotesSource::IsNotesEnabled() {
   EngineText text;
   if (!FetchSavedData(kKindGeneral, text.Slot(), nullptr)) return 0;
   return ParseNotesEnabled(text.View());
 }
 
-void ClKessanshoSource::ReadNoteDisplayFlags(unsigned char* flags) {
+void ClNotesSource::ReadNoteDisplayFlags(unsigned char* flags) {
   if (flags == nullptr) return;
   EngineText text;
   if (!FetchSavedData(kKindNotesSettings, text.Slot(), nullptr) || text.Empty()) return;
   ParseNoteDisplayFlags(text.View(), flags);
 }
 
-int ClKessanshoSource::ReadNotesText(std::string& text) {
+int ClNotesSource::ReadNotesText(std::string& text) {
   EngineText fetched;
   if (FetchSavedData(kKindNotesText, fetched.Slot(), nullptr)) {
     text.assign(fetched.View());
   } else {
     text.clear();
+  }
+  return 1;
+}
+
+int ClNotesSource::ReadNotesLines(std::vector<std::string>& lines) {
+  EngineText fetched;
+  if (FetchSavedData(kKindNotesText, fetched.Slot(), nullptr)) {
+    BuildNotesLines(fetched.View(), lines);
+  } else {
+    lines.clear();
   }
   return 1;
 }

@@ -78,11 +78,12 @@ std::size_t ClXmlWriter::FirstUnwritable(std::string_view text) {
   std::size_t unreadable = platform::FirstUnreadable(text);
   std::size_t end = unreadable == std::string_view::npos ? text.size() : unreadable;
   // Control bytes are checked up to the first unreadable character only:
-  // past it the character boundaries are unknown.
-  for (std::size_t i = 0; i < end;) {
+  // past it the character boundaries are unknown. Before it a byte below
+  // 0x20 always starts a character (no trail byte is below 0x40), so the
+  // bytes are checked one by one.
+  for (std::size_t i = 0; i < end; ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x20 && c != '\t') return i;
-    i += platform::CharLength(text, i);
   }
   return unreadable;
 }
@@ -144,7 +145,12 @@ const char* ClXmlWriter::Escape(const char* text) {
   }
   escaped_.clear();
   for (const char* p = text; *p != '\0'; ++p) {
-    // Byte by byte is safe on CP932: no trail byte is below 0x40.
+    // Byte by byte is safe on CP932: no trail byte is below 0x40. The bytes
+    // up to the next one to escape are copied as one run.
+    const std::size_t run = std::strcspn(p, "&<>\"'");
+    escaped_.append(p, run);
+    p += run;
+    if (*p == '\0') break;
     switch (*p) {
       case '&':
         escaped_ += "&amp;";

@@ -49,12 +49,9 @@ bool SumSlots(const StKAMOKUSUMINFO& record, std::size_t debitOffset, std::size_
 
 }  // namespace
 
-ClKessanshoSource::ClKessanshoSource(platform::Env& env)
-    : env_(env), rule_(nullptr), saved_(nullptr) {}
+ClKessanshoSource::ClKessanshoSource(platform::Env& env) : env_(env), rule_(nullptr) {}
 
 ClKessanshoSource::~ClKessanshoSource() {
-  delete saved_;
-  saved_ = nullptr;
   delete rule_;
   rule_ = nullptr;
 }

@@ -42,7 +42,8 @@ mkdir -p "$out/before" "$out/after"
 keep "$before" "$before_tests" "$out/before"
 keep "$after" "$root/tests/e2e" "$out/after"
 rm -f "$out"/*/e2e.log
-if diff -r "$out/before" "$out/after" >"$out/diff" 2>&1; then
+# A test's hand-made/ folder holds documents it broke on purpose.
+if diff -r -x hand-made "$out/before" "$out/after" >"$out/diff" 2>&1; then
   echo "identical: $(find "$out/before" -type f | wc -l) files"
 else
   head -50 "$out/diff"

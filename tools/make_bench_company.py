@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Makes an engine database of a large company for the benchmarks.
 
-    make_bench_company.py SAMPLE.db OUTPUT.db ACCOUNTS [--note-lines N]
+    make_bench_company.py SAMPLE.db OUTPUT.db ACCOUNTS [--note-lines N | --notes-bytes B]
 
 SAMPLE.db is the bundled sample company as the build makes it
 (build/bin/ledgora.db). The new company keeps its data set, user and saved
 texts, with every note group and item shown and every note value made of N
-long lines (default 40). Its accounts cycle through the sample's chart, so
+long lines (default 40), or of as many lines as make the notes text about B
+bytes of CP932 (--notes-bytes). Its accounts cycle through the sample's chart, so
 every category, kind and side occurs, under names made distinct by a number;
 each account has all 15 slots of both amount sets (the same amounts in
 each). Amounts are small, so that no sum comes near a limit.
@@ -32,6 +33,7 @@ def main():
     ap.add_argument("output")
     ap.add_argument("accounts", type=int)
     ap.add_argument("--note-lines", type=int, default=40)
+    ap.add_argument("--notes-bytes", type=int)
     a = ap.parse_args()
 
     if os.path.exists(a.output):
@@ -74,15 +76,31 @@ def main():
     out.executemany("INSERT INTO accounts VALUES (?, ?, ?, ?, ?, ?, ?, ?)", accounts())
     out.executemany("INSERT INTO account_amounts VALUES (?, ?, ?, ?, ?, ?)", amounts())
 
-    lines = "".join("<Line>%s%d</Line>\r\n" % (NOTE_LINE, n) for n in range(a.note_lines))
-    for kind, content, result in src.execute(
-            "SELECT kind, content, result FROM saved_statements WHERE data_id = ?", (data_id,)):
+    saved = src.execute(
+        "SELECT kind, content, result FROM saved_statements WHERE data_id = ?",
+        (data_id,)).fetchall()
+    value = re.compile(r"<Value>\r\n.*?</Value>", flags=re.S)
+
+    def note_lines(n):
+        return "".join("<Line>%s%d</Line>\r\n" % (NOTE_LINE, i) for i in range(n))
+
+    def notes_text(content, lines):
+        content = content.replace("<Disp>0</Disp>", "<Disp>1</Disp>")
+        return value.sub(lambda m: "<Value>\r\n" + lines + "</Value>", content)
+
+    n_lines = a.note_lines
+    if a.notes_bytes:
+        notes = [c for k, c, _ in saved if k == 1000][0]
+        frame = len(notes_text(notes, "").encode("cp932"))
+        per_line = len(note_lines(100).encode("cp932")) / 100.0
+        values = len(value.findall(notes))
+        n_lines = max(1, round((a.notes_bytes - frame) / (values * per_line)))
+    lines = note_lines(n_lines)
+    for kind, content, result in saved:
         if kind == 100:
             content = content.replace("Disp=0", "Disp=1")
         elif kind == 1000:
-            content = content.replace("<Disp>0</Disp>", "<Disp>1</Disp>")
-            content = re.sub(r"<Value>\r\n.*?</Value>", lambda m: "<Value>\r\n" + lines + "</Value>",
-                             content, flags=re.S)
+            content = notes_text(content, lines)
         out.execute("INSERT INTO saved_statements VALUES (?, ?, ?, ?)",
                     (data_id, kind, content, result))
     out.commit()

@@ -6,27 +6,32 @@
 #   docs/window-notes-warning.png   the unsupported-notes warning
 #   docs/window-progress.png        the progress dialog mid-run
 #   docs/window-overwrite.png       the overwrite question
-# Needs a built tree (build/bin with stmtlink-gui.so), xvfb, xdotool and
-# imagemagick. The virtual display has no window manager: no title bars.
+# Needs a built tree (build/bin with stmtlink-gui.so), xvfb, openbox,
+# xdotool, imagemagick and the Japanese locale (tools/install-deps.sh). A
+# small window manager gives the windows their title bars with the edition's
+# icon; the program runs in Japanese, as its users meet it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -z "${STMTLINK_SHOTS_ON_DISPLAY:-}" ]; then
   STMTLINK_SHOTS_ON_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_DATA_HOME="$work/data" STMTLINK_UI=gui
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+trap 'kill $wm; rm -rf "$work"' EXIT
+until xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; do sleep 0.1; done
+export XDG_DATA_HOME="$work/data" STMTLINK_UI=gui LANG=ja_JP.UTF-8
 winpath="C:${work//\//\\}\\sample-report.xml"
 
-# The id of the shown top-level window whose name matches the extended
+# The id of the shown window of the program whose name matches the extended
 # regular expression (other than the window $2, which may still be going),
 # once there is one.
 window() {
   local id
   for _ in $(seq 200); do
-    for id in $(xwininfo -root -children | grep -E "^ +0x[0-9a-f]+ \"$1\"" | awk '{print $1}'); do
+    for id in $(xdotool search --onlyvisible --classname stmtlink 2>/dev/null); do
       [ "$id" != "${2:-}" ] || continue
-      if xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable'; then
+      if xdotool getwindowname "$id" | grep -qxE "$1"; then
         echo "$id"
         return
       fi
@@ -42,9 +47,10 @@ keys() {
   xdotool windowfocus --sync "$id"
   xdotool key --clearmodifiers --delay 50 "$@"
 }
+# The window with its frame (title bar, icon and caption).
 shot() {
   sleep 0.5 # let the window paint
-  import -window "$1" "docs/$2"
+  import -frame -window "$1" "docs/$2"
   echo "docs/$2"
 }
 
@@ -59,7 +65,7 @@ keys "$dlg" F12
 box=$(window '決算書')
 shot "$box" window-notes-warning.png
 xdotool windowmove "$box" 0 0 # the progress dialog, uncovered
-shot "$(window '集計中[^"]*')" window-progress.png
+shot "$(window '集計中.*')" window-progress.png
 keys "$box" Return
 keys "$(window '決算書' "$box")" Return # the end of the run
 wait "$run"

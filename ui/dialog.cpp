@@ -250,12 +250,31 @@ bool Dialog::OnInitDialog() {
 }
 
 void Dialog::SetInitialFocus() {
-  if (focus_ != 0) return;
+  if (focus_ != 0) {
+    // The focus the initialisation gave: the edit shows its text, as it
+    // stands now, selected.
+    SelectAllIfEdit(focus_);
+    return;
+  }
   for (const ControlState& c : controls_) {
     if (c.enabled && (c.tmpl->style & WS_TABSTOP) && TakesFocus(c.tmpl->kind)) {
-      SetFocus(c.tmpl->id);
+      DialogFocus(c.tmpl->id);
       return;
     }
+  }
+}
+
+void Dialog::DialogFocus(int id) {
+  SetFocus(id);
+  SelectAllIfEdit(id);
+}
+
+void Dialog::SelectAllIfEdit(int id) {
+  ControlState* c = Find(id);
+  if (c && c->tmpl->kind == ControlKind::Edit) {
+    c->selStart = 0;
+    c->selEnd = static_cast<int>(c->text.size());
+    Changed(id, DialogChange::Selection);
   }
 }
 
@@ -352,7 +371,7 @@ bool Dialog::UserMnemonic(char letter) {
         for (std::size_t j = i + 1; j < controls_.size(); ++j) {
           const ControlState& n = controls_[j];
           if (n.enabled && TakesFocus(n.tmpl->kind)) {
-            SetFocus(n.tmpl->id);
+            DialogFocus(n.tmpl->id);
             return true;
           }
         }
@@ -405,10 +424,16 @@ void Dialog::MoveFocus(bool backwards) {
     const std::size_t i = backwards ? (start + n - step) % n : (start + step) % n;
     const ControlState& c = controls_[i];
     if (c.enabled && (c.tmpl->style & WS_TABSTOP) && TakesFocus(c.tmpl->kind)) {
-      SetFocus(c.tmpl->id);
+      DialogFocus(c.tmpl->id);
       return;
     }
   }
+}
+
+bool Dialog::AcceptsChar(int id, char32_t ch) const {
+  const ControlState* c = Find(id);
+  if (!c || c->tmpl->kind != ControlKind::Edit || ch < 0x20) return true;
+  return !(c->tmpl->style & ES_NUMBER) || (ch >= U'0' && ch <= U'9');
 }
 
 void Dialog::AttachWindow(HWND hwnd) {

@@ -143,11 +143,16 @@ class Dialog {
   bool UserMnemonic(char letter);
   // The window's close button (or the window manager's close): a cancel.
   void UserClose();
+  // A character about to be typed into edit `id`: false when the edit
+  // refuses it (a digits-only edit takes no other character); its text and
+  // selection then stay as they were.
+  bool AcceptsChar(int id, char32_t ch) const;
 
   // Called by the front end when the window comes up (hwnd allocated).
   void AttachWindow(HWND hwnd);
   // The dialog manager's initial focus after an initialisation that returned
-  // true: the first enabled tab stop, unless a control already has the focus.
+  // true: the first enabled tab stop, unless a control already has the focus;
+  // an edit that has it has its whole text selected.
   void SetInitialFocus();
 
  protected:
@@ -158,6 +163,10 @@ class Dialog {
 
  private:
   void MoveFocus(bool backwards);
+  // The dialog manager's own focus moves (initial focus, Tab, a label's
+  // accelerator): an edit that gets the focus so has all its text selected.
+  void DialogFocus(int id);
+  void SelectAllIfEdit(int id);
   void Changed(int id, DialogChange what) {
     if (listener_) listener_->DialogChanged(*this, id, what);
   }

@@ -5,7 +5,7 @@ settings file across runs."""
 import unittest
 
 import company_a
-from harness import WorldTest, cp
+from harness import WorldTest, cp, linux_only
 
 MONTHS_WRONG = "集計期間に誤りがあります。\n\n集計期間を設定しなおしてください。"
 BEFORE_INTRO = "集計期間には、導入開始月より前は指定できません。"
@@ -90,6 +90,7 @@ class Conditions(WorldTest):
                          cp("u2/A0001:1/1/1/C:\\x.xml\n") + b"zz:\xa5\x5c\n" +
                          cp("u1/A0001:7/8/2/C:\\out\\n.xml\n"))
 
+    @linux_only("a drive map (D: a CD drive)")
     def test_each_check_sends_the_user_back(self):
         self.w.env_extra["STMTLINK_DRIVES"] = "C=fixed:%s;D=cdrom:%s" % (self.w.c, self.w.c)
         (self.w.out / "exists.xml").write_bytes(b"old")

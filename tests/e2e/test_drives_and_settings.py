@@ -3,7 +3,7 @@ shares, caller paths and settings files shared by several users and editions."""
 
 import unittest
 
-from harness import BASIC_COMPANY, WorldTest, cp
+from harness import BASIC_COMPANY, WorldTest, cp, linux_only
 
 BAD_CHARS = "データの出力先に不正な文字が含まれています。\n\n出力先を再入力してください。"
 BAD_DRIVE = "ドライブ名が有効でありません。\n\n有効なドライブを指定してください。"
@@ -34,6 +34,7 @@ class DrivesAndShares(WorldTest):
     def run_path(self, path, answers=""):
         return self.w.run(script="set 1015 %s\n%s" % (path, answers))
 
+    @linux_only("drive and share maps")
     def test_drive_check_by_type_and_share(self):
         cases = [
             ("\\\\SRV\\SHARE\\a.xml", [SUCCESS], "share/a.xml"),
@@ -62,6 +63,7 @@ class DrivesAndShares(WorldTest):
                     self.assertEqual(r.status, 0, r.stderr)
                     self.assertTrue((self.w.root / written).is_file())
 
+    @linux_only("share maps")
     def test_folders_on_a_share(self):
         # Trail bytes 0x5C in folder names: each level is created.
         r = self.run_path("\\\\SRV\\SHARE\\表\\ソ\\x.xml", "answer yes\n")

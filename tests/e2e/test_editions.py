@@ -3,7 +3,7 @@
 import unittest
 
 import company_a
-from harness import BIN, WorldTest, cp
+from harness import BIN, WorldTest, cp, linux_only
 
 SCRIPT = "set 1015 C:\\out\\e.xml\n"
 
@@ -33,6 +33,7 @@ class Editions(WorldTest):
         c = r.of("dialog-wait")[0]["controls"]
         self.assertEqual((c["1016"]["text"], c["1000"]["text"]), ("4", "3"))
 
+    @linux_only("the version block and icon as files; on Windows they are resources (tests/res)")
     def test_version_blocks_and_icons(self):
         for edition, title in (("birch", "Ledgora２２"), ("cedar", "Ledgora２２ Cedar"),
                                ("maple", "Ledgora２２ Maple")):

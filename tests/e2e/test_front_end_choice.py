@@ -5,7 +5,7 @@ is refused before the run."""
 import unittest
 
 import company_a
-from harness import WorldTest
+from harness import WorldTest, linux_only
 
 
 class FrontEndChoice(WorldTest):
@@ -13,6 +13,7 @@ class FrontEndChoice(WorldTest):
         super().setUp()
         self.w.make_db(company_a.sql())
 
+    @linux_only("the window module")
     def test_windows_that_cannot_come_up(self):
         missing = str(self.w.root / "no-such-module.so")
         cases = [

@@ -7,7 +7,7 @@ import unittest
 from unittest import mock
 
 import harness
-from harness import BASIC_COMPANY, WorldTest
+from harness import BASIC_COMPANY, WorldTest, linux_only
 
 CANCEL = "click 1003\n"
 
@@ -82,6 +82,7 @@ class StderrStaysUtf8(WorldTest):
             self.assertIn(word, text)
         self.assertIn("\ufffd", text)
 
+    @linux_only("a command line that is not UTF-8 (the Windows command line is UTF-16)")
     def test_command_line_that_is_not_utf8(self):
         self.w.make_db(BASIC_COMPANY)
         arg = os.fsdecode(b"1,2,3,C:\\\x83\\.xml")  # CP932 bytes, as a Windows caller has them
@@ -101,6 +102,7 @@ class StderrStaysUtf8(WorldTest):
         self.check(spy.raw[0], ["line 2", "set 1015 C:\\"])
         self.assertEqual([e["ev"] for e in r.events], ["exit"])
 
+    @linux_only("a host path on stderr")
     def test_engine_text_that_is_not_utf8(self):
         self.w.make_db(BASIC_COMPANY + """
 INSERT INTO data_sets (cursor_order, data_id, data_no, company_name, period_start, period_end)

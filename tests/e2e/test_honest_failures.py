@@ -5,7 +5,7 @@ import unittest
 
 import company_a
 import test_notes
-from harness import WorldTest, cp
+from harness import WorldTest, cp, linux_only
 
 SCRIPT = "click 1020\nset 1015 C:\\out\\report.xml\n"
 WRITE_FAILED = "XMLファイルの出力に失敗しました。\n\nアプリケーションを終了します。"
@@ -96,6 +96,7 @@ class UnwritableTexts(WorldTest):
 
 
 class CausesOnStderr(WorldTest):
+    @linux_only("host paths and reasons on stderr")
     def test_each_failure_names_its_cause(self):
         ini = self.w.program / "ZeimarkDef.ini"
         ini_line = "the target program's settings do not fit: C:\\prog\\ZeimarkDef.ini (host %s): " % ini

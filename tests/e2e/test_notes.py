@@ -76,6 +76,24 @@ class Notes(WorldTest):
         self.assertEqual(r.msgboxes(), [(UNSUPPORTED, "progress"), (company_a.WARNING, "progress"),
                                         (SUCCESS, "progress")])
 
+    def test_notes_of_megabytes(self):
+        # About 3 MB of notes: the engine reads the text in slices and the
+        # writer takes it line by line, so characters fall on every slice
+        # boundary. Each line, decoded and escaped again, is the line given.
+        texts = ["%s第%d項 当社は A &amp; B &lt;注記&gt; を適用しております。" % ("x" * (i % 7), i)
+                 for i in range(40000)]
+        notes = "\r\n".join(["<Notes>"] + item(1000010, 1, *texts) + ["</Notes>"]) + "\r\n"
+        self.assertGreater(len(notes.encode("cp932")), 2_500_000)
+        self.w.make_db(company_a.sql() + notes_sql().replace(NOTES_TEXT, notes))
+        r = self.w.run(script=SCRIPT)
+        self.assertEqual(r.status, 0, r.stderr)
+        expected = company_a.lines(
+            (2, "<ListNotesNonConsolidated>"), (3, "<NotesGoingConcernAssumption>"),
+            *[(4, "<Line>%s</Line>" % t) for t in texts],
+            (3, "</NotesGoingConcernAssumption>"), (2, "</ListNotesNonConsolidated>"))
+        self.assertEqual((self.w.out / "report.xml").read_bytes(),
+                         company_a.document(kind=2, notes=expected))
+
     def test_notes_switched_off(self):
         self.w.make_db(company_a.sql() + notes_sql(note_enabled=0))
         r = self.w.run(script=SCRIPT)

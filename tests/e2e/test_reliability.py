@@ -10,7 +10,7 @@ import unittest
 
 import company_a
 import test_notes
-from harness import BIN, WorldTest, cp
+from harness import BIN, WINE, WorldTest, cp, linux_only
 
 XML_FAILED = "XMLファイルの出力に失敗しました。\n\nアプリケーションを終了します。"
 FOLDER_FAILED = "フォルダの作成に失敗しました。\n\n出力先を再入力してください。"
@@ -94,9 +94,12 @@ class Reliability(WorldTest):
                         self.assertFalse((self.w.c / "out/new").exists())
                         self.assertIn("the folder could not be created: C:\\out\\new", r.stderr)
                     if r.status == 2 and XML_FAILED in boxes:
-                        self.assertIn(f"the document could not be written: {path} (host ",
+                        # Under Wine the place is the Windows path alone and the
+                        # reason the system's own.
+                        self.assertIn(f"the document could not be written: {path}"
+                                      + (": " if WINE else " (host "), r.stderr)
+                        self.assertIn("I/O device error" if WINE else "Input/output error",
                                       r.stderr)
-                        self.assertIn("Input/output error", r.stderr)
 
     def start_paused(self, path, faults):
         """A run standing still where STMTLINK_FAULTS says, its process."""
@@ -113,6 +116,7 @@ class Reliability(WorldTest):
         proc.wait()
         return None, ""
 
+    @linux_only("runs killed at a host operation (the Linux program started directly)")
     def test_killed_at_every_step_the_next_run_finds_nothing_lost(self):
         label, path, doc, _ = SCENARIOS[0]
         self.prepare(doc, True)
@@ -133,6 +137,7 @@ class Reliability(WorldTest):
                 self.assertEqual((self.w.c / doc).read_bytes(), NEW_DOCUMENT)
                 self.assertEqual(temporaries(self.w.c), [], where)
 
+    @linux_only("runs killed at a host operation (the Linux program started directly)")
     def test_killed_between_flush_and_rename(self):
         _, path, doc, _ = SCENARIOS[0]
         for sig in (signal.SIGKILL, signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
@@ -156,6 +161,7 @@ class Reliability(WorldTest):
 
 
 class ManyRuns(WorldTest):
+    @linux_only("runs started directly as Linux programs")
     def test_twenty_runs_at_once_keep_every_remembered_line(self):
         users = 20
         base = self.w.root / "base.db"
@@ -192,6 +198,7 @@ class ManyRuns(WorldTest):
             self.assertEqual(sorted(text.splitlines()), sorted(expected[edition]), edition)
         self.assertEqual(temporaries(self.w.c), [])
 
+    @linux_only("a host path on stderr and a lock taken from Linux")
     def test_a_settings_file_locked_too_long_fails_alone(self):
         self.w.make_db(company_a.sql())
         self.w.settings.mkdir()
@@ -212,6 +219,7 @@ class NamedFailures(WorldTest):
     """A caller-given path is written without a question, so each of these
     reaches the document's open."""
 
+    @linux_only("host paths and reasons on stderr")
     def test_each_document_failure_names_its_cause(self):
         self.w.make_db(company_a.sql())
         (self.w.out / "folder.xml").mkdir()
@@ -236,6 +244,7 @@ class NamedFailures(WorldTest):
                 self.assertEqual(temporaries(self.w.c), [])
         self.assertEqual((self.w.out / "ro.xml").read_bytes(), OLD_DOCUMENT)
 
+    @linux_only("a host path on stderr")
     def test_success_names_the_document(self):
         self.w.make_db(company_a.sql())
         r = self.w.run(script="set 1015 C:\\out\\a.xml\n")
@@ -243,6 +252,7 @@ class NamedFailures(WorldTest):
         self.assertIn(f"stmtlink-birch: document written: C:\\out\\a.xml (host {self.w.out}/a.xml)\n",
                       r.stderr)
 
+    @linux_only("a host path on stderr")
     def test_missing_compatibility_file_is_named(self):
         self.w.make_db(company_a.sql())
         (self.w.program / "ZeimarkDef.ini").unlink()

@@ -3,7 +3,7 @@ compatibility check and the exit status."""
 
 import unittest
 
-from harness import BASIC_COMPANY, WorldTest
+from harness import BASIC_COMPANY, WorldTest, linux_only
 
 CANCEL = "click 1003\n"
 
@@ -37,12 +37,14 @@ class EngineAndExit(WorldTest):
         self.assertEqual(self.w.datagrams(1234), [])
         self.assertEqual(r.events[-1]["status"], 3)
 
+    @linux_only("a host path on stderr")
     def test_missing_database_is_named_on_stderr(self):
         r = self.w.run()
         self.assertEqual(r.status, 3)
         self.assertIn(str(self.w.db_path), r.stderr)
         self.assertEqual(r.of("dialog-open"), [])
 
+    @linux_only("a host path on stderr")
     def test_empty_database_file_is_refused_untouched(self):
         self.w.db_path.write_bytes(b"")
         r = self.w.run()
@@ -217,6 +219,7 @@ class HostRefusals(WorldTest):
         self.assertIn("2", r.stderr)
         self.assertEqual([e["ev"] for e in r.events], ["exit"])
 
+    @linux_only("drive maps")
     def test_program_folder_must_exist_on_a_mapped_drive(self):
         self.w.make_db(BASIC_COMPANY)
         for env, text in (({"STMTLINK_PROGRAM_DIR": str(self.w.root / "missing")},
@@ -228,6 +231,7 @@ class HostRefusals(WorldTest):
                 self.assertIn(text, r.stderr)
                 self.assertEqual([e["ev"] for e in r.events], ["exit"])
 
+    @linux_only("drive maps")
     def test_bad_drive_map_is_refused(self):
         self.w.make_db(BASIC_COMPANY)
         r = self.w.run(env={"STMTLINK_DRIVES": "C=floppy:/"})

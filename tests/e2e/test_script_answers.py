@@ -4,7 +4,7 @@ final, ignored lines are reported, a folder is no script, lone CR line ends."""
 import unittest
 
 import company_a
-from harness import WorldTest
+from harness import WorldTest, linux_only
 
 NO_FOLDER = "指定されたフォルダは存在しません。\n\n作成してもよろしいですか？"
 OVERWRITE = "同名のファイルが存在します。\n\n上書きしてもよろしいですか？"
@@ -55,6 +55,7 @@ class ScriptAnswers(WorldTest):
         self.assertIn("answer script line 1: control 1015 is disabled; set ignored\n", r.stderr)
         self.assertTrue((self.w.out / "c.xml").is_file())
 
+    @linux_only("a host path on stderr")
     def test_a_folder_is_refused_like_a_missing_script(self):
         for path in (self.w.root, self.w.root / "missing.txt"):
             with self.subTest(path=path):

@@ -89,6 +89,17 @@ std::vector<FaultCase> FaultCases() {
        "saved statement kind 1000 of data set 'D1': content has a character without a CP932 "
        "form (text \"" +
            U8(u8"注記😀") + "\")"},
+      // Texts longer than the slices they are checked in.
+      {"LongSavedTextWithoutCp932Form",
+       ds + "INSERT INTO saved_statements (data_id, kind, content) VALUES ('D1', 1000, '" +
+           Rep(u8"注", 100000) + U8(u8"😀") + "');",
+       "saved statement kind 1000 of data set 'D1': content has a character without a CP932 "
+       "form (text \"" +
+           Rep(u8"注", 100000) + U8(u8"😀") + "\")"},
+      {"LongSavedBlobWithZeroByte",
+       ds + "INSERT INTO saved_statements (data_id, kind, content) VALUES ('D1', 0, "
+            "zeroblob(300000));",
+       "saved statement kind 0 of data set 'D1': content contains a zero byte"},
   };
 }
 
@@ -379,6 +390,60 @@ TEST_F(FileDatabaseTest, ReadAheadDeliversWhatTheReaderReadsItself) {
   EXPECT_EQ("", ahead.stderrText);
   EXPECT_EQ(600u, other.records.size());
   EXPECT_FALSE(other.records == ahead.records);
+}
+
+// The read-ahead may start before Initiate, on the database named then; a
+// run of another database never takes its records.
+TEST_F(FileDatabaseTest, ReadAheadStartedBeforeInitiateServesOnlyItsDatabase) {
+  std::string first =
+      Make("first.db", std::string(engine::SchemaSql()) + kOneDataSet + kSelectD1 + Accounts(300));
+  std::string second =
+      Make("second.db", std::string(engine::SchemaSql()) + kOneDataSet + kSelectD1 + Accounts(7));
+  engine::SetDatabasePath(first);
+  engine::ReadSelectedAccountsAhead();
+  ASSERT_EQ(0, ClLdgConnect::Inst()->Initiate()) << engine::LastInitiateError();
+  Reading early = ReadAll("D1", 1);
+  EXPECT_TRUE(early.ahead);
+  EXPECT_EQ(300u, early.records.size());
+
+  engine::ReadSelectedAccountsAhead();
+  engine::SetDatabasePath(second);
+  ASSERT_EQ(0, ClLdgConnect::Inst()->Initiate()) << engine::LastInitiateError();
+  Reading other = ReadAll("D1", 1);
+  EXPECT_TRUE(other.ahead);  // read ahead from the second database by Initiate
+  EXPECT_EQ(7u, other.records.size());
+}
+
+// A saved text that changed under the run is told as Initiate would tell
+// it, however long: the read in slices gives way to the whole read.
+TEST_F(FileDatabaseTest, SavedTextDamagedUnderTheRunIsTold) {
+  const std::string text = Rep(u8"注", 100000);
+  const std::string emoji = U8(u8"😀");  // no CP932 form
+  std::string path = Make("saved.db", std::string(engine::SchemaSql()) + kOneDataSet +
+                                          "INSERT INTO saved_statements (data_id, kind, content) "
+                                          "VALUES ('D1', 1000, '" +
+                                          text + "');");
+  engine::SetDatabasePath(path);
+  ASSERT_EQ(0, ClLdgConnect::Inst()->Initiate()) << engine::LastInitiateError();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
+  ASSERT_EQ(
+      SQLITE_OK,
+      sqlite3_exec(db, ("UPDATE saved_statements SET content = content || '" + emoji + "'").c_str(),
+                   nullptr, nullptr, nullptr));
+  sqlite3_close(db);
+  ClSaveKessansho save;
+  save.SetCurDataID("D1");
+  char* buffer = nullptr;
+  long length = -1;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(-1, save.GetDataType02(1000, &buffer, &length));
+  EXPECT_EQ("stmtlink: engine database " + path +
+                ": saved statement kind 1000 of data set 'D1': content has a character without "
+                "a CP932 form (text \"" +
+                text + emoji + "\")\n",
+            testing::internal::GetCapturedStderr());
+  EXPECT_EQ(nullptr, buffer);
 }
 
 class FileReadFaultTest : public FileDatabaseTest,

@@ -266,6 +266,40 @@ TEST_F(EngineTest, GetDataType02Results) {
   }
 }
 
+// Texts far longer than the slices they are read in: for one of the
+// offsets each slice boundary falls inside a character. A text comes in
+// CP932, a blob as its bytes.
+TEST_F(EngineTest, LongSavedTextsAreReadWhole) {
+  for (int offset = 0; offset < 4; ++offset) {
+    SCOPED_TRACE(offset);
+    std::string utf8(static_cast<std::size_t>(offset), 'x');
+    std::string cp932 = utf8, hex;
+    for (int i = 0; i < 150000; ++i) {
+      utf8 += U8(u8"表a");
+      cp932 += "表a";  // CP932: 95 5C 61
+      hex += "955C61";
+    }
+    ASSERT_EQ(
+        0, Connect("INSERT INTO data_sets (cursor_order, data_id, data_no, period_start, "
+                   "period_end) VALUES (1, 'D1', 1, 20240101, 20241231);"
+                   "INSERT INTO saved_statements VALUES ('D1', 1000, '" +
+                   utf8 + "', 0), ('D1', 100, X'" + std::string(2 * offset, '7') + hex + "', 0);"));
+    for (int kind : {1000, 100}) {
+      ClSaveKessansho save;
+      save.SetCurDataID("D1");
+      char* buffer = nullptr;
+      long length = -1;
+      ASSERT_EQ(0, save.GetDataType02(kind, &buffer, &length));
+      ASSERT_NE(nullptr, buffer);
+      const std::string want =
+          kind == 1000 ? cp932 : std::string(offset, 'w') + cp932.substr(offset);
+      EXPECT_EQ(static_cast<long>(want.size()), length);
+      EXPECT_TRUE(want == buffer) << kind;
+      CoTaskMemFree(buffer);
+    }
+  }
+}
+
 // ---- periods ----
 
 struct PeriodCase {

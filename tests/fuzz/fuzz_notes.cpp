@@ -9,8 +9,8 @@
 
 #include "report/kessansho_xml.h"
 #include "report/notes_lines.h"
+#include "report/notes_source.h"
 #include "report/xml_writer.h"
-#include "statements/kessansho_source.h"
 #include "tests/fuzz/fuzz_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -18,18 +18,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::FuzzHost host;
   const std::string settings = in.ConsumeRandomLengthString(4000);
   const std::string general = in.ConsumeRandomLengthString(200);
-  std::string notes = in.ConsumeRemainingBytesAsString();
+  const std::string notes = in.ConsumeRemainingBytesAsString();
   unsigned char flags[kNoteDisplayFlagCount] = {};
-  ClKessanshoSource::ParseNotesInputMode(settings);
-  ClKessanshoSource::ParseNotesEnabled(general);
-  ClKessanshoSource::ParseNoteDisplayFlags(settings, flags);
+  ClNotesSource::ParseNotesInputMode(settings);
+  ClNotesSource::ParseNotesEnabled(general);
+  ClNotesSource::ParseNoteDisplayFlags(settings, flags);
   UnsupportedNotesWarning(flags);
   NotesLines lines;
-  BuildNotesLines(std::move(notes), lines);
+  BuildNotesLines(notes, lines);
 
   ClKessanshoXml xml(host.env, host.ui);
   xml.SetNoteDisplayFlags(flags);
-  xml.SetNotesLines(&lines);
+  xml.SetNotesLines(std::move(lines));
   ClXmlWriter writer;
   if (writer.Open(&host.env, "C:\\notes.xml") != 0) __builtin_trap();
   const int written = xml.WriteNotesList(&writer);

@@ -165,7 +165,7 @@ TEST_F(WriteReportTest, ScheduleAndNotesSectionsInOrder) {
   NotesLines lines;
   unsigned char flags[kNoteDisplayFlagCount] = {};
   xml_.SetNotesPresent(1);
-  xml_.SetNotesLines(&lines);
+  xml_.SetNotesLines(lines);
   xml_.SetNoteDisplayFlags(flags);
   ASSERT_EQ(Write(env_.get(), 1), 1);
   const std::string doc = FileBytes("out.xml");

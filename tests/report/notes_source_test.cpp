@@ -1,10 +1,13 @@
+#include "report/notes_source.h"
+
 #include <cstring>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/engine_db.h"
+#include "report/kessansho_xml.h"
 #include "report/notes_lines.h"
 #include "report_fixture.h"
-#include "statements/kessansho_source.h"
 
 namespace {
 
@@ -66,7 +69,7 @@ TEST_F(NotesSourceTest, InputModeAndNotesEnabled) {
   };
   for (const Case& c : cases) {
     Use(Database(c.general, c.settings, nullptr));
-    ClKessanshoSource source{current_};
+    ClNotesSource source{current_};
     EXPECT_EQ(source.IsNotesInputMode(), c.inputMode) << (c.settings ? c.settings : "none");
     EXPECT_EQ(source.IsNotesEnabled(), c.enabled) << (c.general ? c.general : "none");
   }
@@ -90,7 +93,7 @@ TEST_F(NotesSourceTest, DisplayFlagsOnSectionLayouts) {
   };
   for (const Case& c : cases) {
     Use(Database("Note=1", c.settings.c_str(), nullptr));
-    ClKessanshoSource source{current_};
+    ClNotesSource source{current_};
     unsigned char flags[kNoteDisplayFlagCount];
     std::memset(flags, 0xEE, sizeof flags);
     source.ReadNoteDisplayFlags(flags);
@@ -106,7 +109,7 @@ TEST_F(NotesSourceTest, AtMostFiftyFlags) {
   for (int i = 0; i < 52; ++i)
     settings += "[Note_" + std::to_string(i) + "]\r\nDisp=" + std::to_string(i + 1) + "\r\n";
   Use(Database("Note=1", settings.c_str(), nullptr));
-  ClKessanshoSource source{current_};
+  ClNotesSource source{current_};
   unsigned char flags[kNoteDisplayFlagCount + 2] = {};
   source.ReadNoteDisplayFlags(flags);
   EXPECT_EQ(flags[0], 1);
@@ -117,7 +120,7 @@ TEST_F(NotesSourceTest, AtMostFiftyFlags) {
 
 TEST_F(NotesSourceTest, NotesText) {
   Use(Database("Note=1", "InputMode=1", "<ID>1000010</ID>\r\n&amp;lt;\r\n"));
-  ClKessanshoSource source{current_};
+  ClNotesSource source{current_};
   std::string text = "stale";
   EXPECT_EQ(source.ReadNotesText(text), 1);
   EXPECT_EQ(text, "<ID>1000010</ID>\r\n&amp;lt;\r\n");
@@ -127,7 +130,7 @@ TEST_F(NotesSourceTest, NotesText) {
 
   // A failed fetch that hands out a buffer all the same: freed, empty text.
   Use(Database("Note=1", "InputMode=1", "text", 3));
-  ClKessanshoSource failing{current_};
+  ClNotesSource failing{current_};
   EXPECT_EQ(failing.ReadNotesText(text), 1);
   EXPECT_EQ(text, "");
   char* buffer = reinterpret_cast<char*>(1);
@@ -140,7 +143,7 @@ TEST_F(NotesSourceTest, AllocationFailureIsAFailedFetch) {
   Use(Database("Note=1", "InputMode=1\r\n[Note_0]\r\nDisp=1\r\n", "x"));
   fault_->FailAllocation(platform::Allocation::ClSaveKessansho, 2);
   UseEnv(fault_.get());
-  ClKessanshoSource source{current_};
+  ClNotesSource source{current_};
   EXPECT_EQ(source.IsNotesInputMode(), 1);  // the first object is allocated
   EXPECT_EQ(source.IsNotesEnabled(), 0);
   unsigned char flags[kNoteDisplayFlagCount] = {};
@@ -150,6 +153,34 @@ TEST_F(NotesSourceTest, AllocationFailureIsAFailedFetch) {
   source.ReadNotesText(text);
   EXPECT_EQ(text, "");
   EXPECT_TRUE(ui_.boxes.empty());
+}
+
+// The writer reads the notes it carries through the source: only when they
+// are input and switched on, and then with their flags and lines.
+TEST_F(NotesSourceTest, WriterReadsTheNotesItCarries) {
+  struct Case {
+    const char* general;
+    const char* settings;
+    int present;
+    int flag0, flag1;
+  } cases[] = {
+      {"Note=1", "InputMode=1\r\n[Note_0]\r\nDisp=1\r\n[Note_1]\r\nDisp=4\r\n", 1, 1, 4},
+      {"Note=0", "InputMode=1\r\n[Note_0]\r\nDisp=1\r\n", 0, 0, 0},
+      {"Note=1", "InputMode=0\r\n[Note_0]\r\nDisp=1\r\n", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Use(Database(c.general, c.settings, "<ID>1000010</ID>\r\nx\r\ny\r\n&lt;Disp&gt;1"));
+    ClNotesSource source{current_};
+    ClKessanshoXml xml{current_, ui_};
+    xml.SetNoteDisplayFlags(std::vector<unsigned char>(kNoteDisplayFlagCount, 9).data());
+    EXPECT_EQ(xml.ReadNotes(source), c.present) << c.general << c.settings;
+    EXPECT_EQ(xml.NoteDisplayFlags()[0], c.flag0);
+    EXPECT_EQ(xml.NoteDisplayFlags()[1], c.flag1);
+    EXPECT_EQ(xml.NoteDisplayFlags()[2], 0);
+    // The decoded lines: the display setting three lines below the ID.
+    EXPECT_EQ(xml.IsNoteShown(1000010), c.present);
+    EXPECT_FALSE(source.AllocationFailed());
+  }
 }
 
 }  // namespace

@@ -172,8 +172,12 @@ class NotesListTest : public HostFolderTest {
   void SetUp() override {
     HostFolderTest::SetUp();
     xml_.SetNotesPresent(1);
-    xml_.SetNotesLines(&lines_);
+  }
+  // The writer, given the notes lines and flags the test has built.
+  ClKessanshoXml& Xml() {
+    xml_.SetNotesLines(lines_);
     xml_.SetNoteDisplayFlags(flags_);
+    return xml_;
   }
   std::string Run(std::function<int(ClXmlWriter*)> write, int expected = 1) {
     ClXmlWriter writer;
@@ -184,7 +188,7 @@ class NotesListTest : public HostFolderTest {
   }
   std::string Lines(long number, int depth) {
     return Run([&](ClXmlWriter* w) {
-      xml_.WriteNoteLines(number, depth, w);
+      Xml().WriteNoteLines(number, depth, w);
       return 1;
     });
   }
@@ -216,7 +220,7 @@ TEST_F(NotesListTest, IsNoteShownOnItemLayouts) {
     int shown;
   } cases[] = {{1000010, 1}, {1010010, 0}, {1010020, 0}, {1010030, 1}, {1010040, 0},
                {1060010, 1}, {1070010, 1}, {1090010, 0}, {1170030, 0}};
-  for (const Case& c : cases) EXPECT_EQ(xml_.IsNoteShown(c.number), c.shown) << c.number;
+  for (const Case& c : cases) EXPECT_EQ(Xml().IsNoteShown(c.number), c.shown) << c.number;
 
   ClKessanshoXml empty{current_, ui_};
   EXPECT_EQ(empty.IsNoteShown(1000010), 0);  // no notes lines at all
@@ -250,7 +254,7 @@ TEST_F(NotesListTest, LongNoteLinesAreWrittenWhole) {
 
 TEST_F(NotesListTest, EmptyNotesGiveAnEmptyList) {
   flags_[0] = 1;
-  EXPECT_EQ(Run([&](ClXmlWriter* w) { return xml_.WriteNotesList(w); }),
+  EXPECT_EQ(Run([&](ClXmlWriter* w) { return Xml().WriteNotesList(w); }),
             "\t\t<ListNotesNonConsolidated>\r\n\t\t</ListNotesNonConsolidated>\r\n");
 }
 
@@ -281,7 +285,7 @@ TEST_F(NotesListTest, ListWithLevelsGroupsAndHiddenParents) {
   flags_[3] = 5;
   flags_[10] = 1;
 
-  EXPECT_EQ(Run([&](ClXmlWriter* w) { return xml_.WriteNotesList(w); }),
+  EXPECT_EQ(Run([&](ClXmlWriter* w) { return Xml().WriteNotesList(w); }),
             "\t\t<ListNotesNonConsolidated>\r\n"
             "\t\t\t<NotesGoingConcernAssumption>\r\n"
             "\t\t\t\t<Line>A&amp;B &lt;注記&gt;</Line>\r\n"
@@ -315,9 +319,9 @@ TEST_F(NotesListTest, ListWithLevelsGroupsAndHiddenParents) {
 }
 
 TEST_F(NotesListTest, WalkBoundsAndFailures) {
-  EXPECT_EQ(xml_.WriteNoteItem(-1, nullptr), kNoteItemRows);
-  EXPECT_EQ(xml_.WriteNoteItem(kNoteItemRows, nullptr), kNoteItemRows);
-  EXPECT_EQ(xml_.WriteNoteItem(kNoteItemRows - 1, nullptr), kNoteItemRows);  // closing row
+  EXPECT_EQ(Xml().WriteNoteItem(-1, nullptr), kNoteItemRows);
+  EXPECT_EQ(Xml().WriteNoteItem(kNoteItemRows, nullptr), kNoteItemRows);
+  EXPECT_EQ(Xml().WriteNoteItem(kNoteItemRows - 1, nullptr), kNoteItemRows);  // closing row
 
   AddItem(lines_, "1000010", "1", {"a", "b"});
   flags_[0] = 1;
@@ -326,7 +330,7 @@ TEST_F(NotesListTest, WalkBoundsAndFailures) {
   fault.FailWritesAfterBytes(70);
   ClXmlWriter writer;
   ASSERT_EQ(writer.Open(&fault, "C:\\notes.xml"), 0);
-  EXPECT_EQ(xml_.WriteNotesList(&writer), 0);
+  EXPECT_EQ(Xml().WriteNotesList(&writer), 0);
   writer.Close();
   EXPECT_EQ(FileBytes("notes.xml"),
             "\t\t<ListNotesNonConsolidated>\r\n\t\t\t<NotesGoingConcernAssumption>\r\n");

@@ -161,6 +161,87 @@ TEST_F(DialogRules, TabAndShiftTabFollowTheTabStopsAndWrap) {
   EXPECT_EQ(dlg.GetFocus(), 1002);
 }
 
+// The dialog manager's own focus moves select an edit's whole text, so the
+// first key typed replaces it; the program's SetFocus and a click do not.
+TEST(DialogFocus, InitialFocusTabAndAcceleratorSelectTheEditsText) {
+  UiHost host;
+  static const DialogTemplate t{
+      1,
+      "T",
+      100,
+      50,
+      WS_POPUP,
+      "",
+      9,
+      {
+          {10, ControlKind::Static, "M(&M)", 0, 0, 10, 10, kChild | WS_GROUP, 0},
+          {100, ControlKind::Edit, "", 0, 0, 10, 10, kChild | WS_TABSTOP | ES_NUMBER, 0},
+          {101, ControlKind::Edit, "", 0, 0, 10, 10, kChild | WS_TABSTOP, 0},
+      }};
+  Dialog d(t, 0, *host.ui, host.journal);
+  d.AttachWindow(AllocateWindowHandle());
+  d.SetDlgItemText(100, "12");
+  d.SetDlgItemText(101, "abc");
+  auto sel = [&](int id) {
+    const ControlState& c = d.Controls()[id == 100 ? 1 : 2];
+    return std::pair{c.selStart, c.selEnd};
+  };
+  d.SetInitialFocus();
+  EXPECT_EQ(d.GetFocus(), 100);
+  EXPECT_EQ(sel(100), std::pair(0, 2));
+  // The initialisation loads the text after the focus was set: the dialog
+  // manager's pass after it selects the text as loaded.
+  d.SetDlgItemText(100, "345");
+  d.SetInitialFocus();
+  EXPECT_EQ(sel(100), std::pair(0, 3));
+  d.SetDlgItemText(100, "12");
+  d.SetSel(100, 2, 2);
+  d.UserKey(Key::Tab, 0);
+  EXPECT_EQ(sel(101), std::pair(0, 3));
+  d.SetSel(101, 1, 1);
+  d.UserMnemonic('m');
+  EXPECT_EQ(d.GetFocus(), 100);
+  EXPECT_EQ(sel(100), std::pair(0, 2));
+  d.SetSel(100, 1, 1);
+  d.UserKey(Key::Tab, kModShift);
+  EXPECT_EQ(sel(101), std::pair(0, 3));
+  d.SetSel(101, 1, 1);
+  d.SetFocus(100);
+  d.UserClick(101);
+  EXPECT_EQ(sel(100), std::pair(1, 1));
+  EXPECT_EQ(sel(101), std::pair(1, 1));
+}
+
+TEST_F(DialogRules, OnlyADigitsOnlyEditRefusesCharacters) {
+  static const DialogTemplate t{
+      1,
+      "T",
+      100,
+      50,
+      WS_POPUP,
+      "",
+      9,
+      {
+          {100, ControlKind::Edit, "", 0, 0, 10, 10, kChild | WS_TABSTOP | ES_NUMBER, 0},
+          {101, ControlKind::Edit, "", 0, 0, 10, 10, kChild | WS_TABSTOP, 0},
+          {102, ControlKind::PushButton, "B", 0, 0, 10, 10, kChild | WS_TABSTOP, 0},
+      }};
+  Dialog d(t, 0, *host.ui, host.journal);
+  struct Case {
+    int id;
+    char32_t ch;
+    bool taken;
+  } cases[] = {
+      {100, U'0', true},  {100, U'9', true},  {100, U'a', false},      {100, U' ', false},
+      {100, U'/', false}, {100, U':', false}, {100, U'\uFF15', false},  // a full-width 5
+      {100, U'\b', true},  // a control character is no typed text
+      {101, U'a', true},  {101, U' ', true},  {102, U'a', true},       {999, U'a', true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(d.AcceptsChar(c.id, c.ch), c.taken) << c.id << " " << static_cast<unsigned>(c.ch);
+  }
+}
+
 TEST_F(DialogRules, EnterOnAButtonClicksItElsewhereItIsTheConfirmCommand) {
   dlg.UserFocus(1001);
   dlg.UserKey(Key::Enter, 0);

@@ -1,0 +1,237 @@
+#include "engine/row.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "host/cp932.h"
+
+namespace engine::detail {
+
+std::optional<std::string> Row::Text(int col, const char* name, std::size_t maxBytes) {
+  if (failed()) return std::nullopt;
+  std::string out;
+  switch (sqlite3_column_type(st_, col)) {
+    case SQLITE_NULL:
+      return std::nullopt;
+    case SQLITE_BLOB: {
+      const void* p = sqlite3_column_blob(st_, col);
+      int n = sqlite3_column_bytes(st_, col);
+      if (p && n > 0) out.assign(static_cast<const char*>(p), static_cast<std::size_t>(n));
+      break;
+    }
+    case SQLITE_TEXT: {
+      const unsigned char* p = sqlite3_column_text(st_, col);
+      int n = sqlite3_column_bytes(st_, col);
+      std::string_view utf8(p ? reinterpret_cast<const char*>(p) : "", static_cast<std::size_t>(n));
+      auto cp = platform::Utf8ToCp932(utf8);
+      if (!cp) {
+        std::string what(name);
+        what += " has a character without a CP932 form (text \"";
+        what += utf8;
+        what += "\")";
+        Fail(what);
+        return std::nullopt;
+      }
+      out = std::move(*cp);
+      break;
+    }
+    default: {
+      const unsigned char* p = sqlite3_column_text(st_, col);
+      out = p ? reinterpret_cast<const char*>(p) : "";
+      break;
+    }
+  }
+  if (out.find('\0') != std::string::npos) {
+    Fail(std::string(name) + " contains a zero byte");
+    return std::nullopt;
+  }
+  if (out.size() > maxBytes) {
+    Fail(std::string(name) + " is " + std::to_string(out.size()) + " bytes, at most " +
+         std::to_string(maxBytes));
+    return std::nullopt;
+  }
+  return out;
+}
+
+bool Row::CheckText(int col, const char* name, std::size_t maxBytes) {
+  if (failed()) return false;
+  const int type = sqlite3_column_type(st_, col);
+  if (type == SQLITE_TEXT) {
+    const unsigned char* p = sqlite3_column_text(st_, col);
+    std::string_view utf8(p ? reinterpret_cast<const char*>(p) : "",
+                          static_cast<std::size_t>(sqlite3_column_bytes(st_, col)));
+    std::size_t used = 0, size = 0;
+    if (Cp932Slices(utf8, true, &used, [&size](std::string_view s) { size += s.size(); }) &&
+        size <= maxBytes)
+      return true;
+  } else if (type == SQLITE_BLOB) {
+    const void* p = sqlite3_column_blob(st_, col);
+    const auto n = static_cast<std::size_t>(sqlite3_column_bytes(st_, col));
+    if (n <= maxBytes && (n == 0 || std::memchr(p, 0, n) == nullptr)) return true;
+  }
+  // Anything else is short, and a fault is told as Text tells it.
+  Text(col, name, maxBytes);
+  return !failed();
+}
+
+std::string Row::TextOrEmpty(int col, const char* name, std::size_t maxBytes) {
+  return Text(col, name, maxBytes).value_or(std::string());
+}
+
+std::int64_t Row::Int(int col, const char* name, std::int64_t lo, std::int64_t hi,
+                      std::optional<std::int64_t> fallback) {
+  if (failed()) return 0;
+  int type = sqlite3_column_type(st_, col);
+  if (type == SQLITE_NULL && fallback) return *fallback;
+  if (type != SQLITE_INTEGER) {
+    std::string what(name);
+    what += " is not an integer (";
+    if (type == SQLITE_NULL) {
+      what += "NULL";
+    } else {
+      const unsigned char* p = sqlite3_column_text(st_, col);
+      what += '"';
+      what += p ? reinterpret_cast<const char*>(p) : "";
+      what += '"';
+    }
+    what += ')';
+    Fail(what);
+    return 0;
+  }
+  std::int64_t v = sqlite3_column_int64(st_, col);
+  if (v < lo || v > hi) {
+    Fail(std::string(name) + " is " + std::to_string(v) + ", outside " + std::to_string(lo) +
+         " to " + std::to_string(hi));
+    return 0;
+  }
+  return v;
+}
+
+namespace {
+
+// The CP932 bytes of each code point below U+10000 that a slice met, as the
+// host's converter gives them: looked up once (FindForm), so that a long
+// text costs a table lookup per character. 0 not known yet, kNoForm none,
+// else the bytes with kTwoBytes marking a double-byte character.
+constexpr std::uint32_t kNoForm = 1u << 24;
+constexpr std::uint32_t kTwoBytes = 1u << 16;
+constexpr std::uint32_t kOneByte = 1u << 17;
+
+std::uint32_t* Forms() {
+  thread_local std::vector<std::uint32_t> forms(0x10000, 0);
+  return forms.data();
+}
+
+std::uint32_t FindForm(std::string_view utf8Char, std::uint32_t& f) {
+  auto cp932 = platform::Utf8ToCp932(utf8Char);
+  if (cp932 && cp932->size() == 1) {
+    f = kOneByte | static_cast<unsigned char>((*cp932)[0]);
+  } else if (cp932 && cp932->size() == 2) {
+    f = kTwoBytes | static_cast<unsigned char>((*cp932)[0]) << 8 |
+        static_cast<unsigned char>((*cp932)[1]);
+  } else {
+    f = kNoForm;
+  }
+  return f;
+}
+
+// Converts a slice of well-formed UTF-8 of the basic plane through FormOf,
+// with the host's own reading of UTF-8 (no overlong forms, no surrogates).
+// False for anything else; the host's converter then decides.
+bool FastCp932(std::string_view utf8, std::string& out) {
+  // CP932 is never longer than its UTF-8.
+  out.resize(utf8.size());
+  char* put = out.data();
+  std::uint32_t* forms = Forms();
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    std::size_t n = 0;
+    char32_t cp = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c < 0x80) {
+      n = 1;
+      cp = c;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      n = 2;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 3;
+      cp = c & 0x0F;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else {
+      return false;
+    }
+    if (i + n > utf8.size()) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      const unsigned char b = static_cast<unsigned char>(utf8[i + k]);
+      if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return false;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    std::uint32_t f = forms[cp];
+    if (f == 0) f = FindForm(utf8.substr(i, n), forms[cp]);
+    if (f == kNoForm) return false;
+    if (f & kTwoBytes) *put++ = static_cast<char>((f >> 8) & 0xFF);
+    *put++ = static_cast<char>(f & 0xFF);
+    i += n;
+  }
+  out.resize(static_cast<std::size_t>(put - out.data()));
+  return true;
+}
+
+std::string& SliceBuffer() {
+  thread_local std::string buffer;
+  return buffer;
+}
+
+}  // namespace
+
+bool Cp932Slices(std::string_view utf8, bool last, std::size_t* used,
+                 const std::function<void(std::string_view)>& put) {
+  constexpr std::size_t kSlice = 64 * 1024;
+  auto isStart = [&utf8](std::size_t i) {
+    return (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
+  };
+  std::size_t end = utf8.size();
+  if (!last) {
+    // A character is at most 4 bytes: its start is among the last four.
+    std::size_t i = end;
+    while (i > 0 && end - i < 4 && !isStart(i - 1)) --i;
+    if (i > 0 && isStart(i - 1)) end = i - 1;
+  }
+  std::size_t from = 0;
+  while (from < end) {
+    std::size_t to = std::min(end, from + kSlice);
+    while (to < end && !isStart(to)) ++to;
+    const std::string_view slice = utf8.substr(from, to - from);
+    std::string& out = SliceBuffer();
+    if (!FastCp932(slice, out)) {
+      auto cp = platform::Utf8ToCp932(slice);
+      if (!cp) return false;
+      out = std::move(*cp);
+    }
+    if (out.find('\0') != std::string::npos) return false;
+    put(out);
+    from = to;
+  }
+  *used = end;
+  return true;
+}
+
+std::string Quoted(const std::string& cp932) {
+  std::string out = "'";
+  out += platform::Cp932ToUtf8(cp932);
+  out += '\'';
+  return out;
+}
+
+// "<where>: <what>", the form of every fault.
+std::string At(std::string where, const std::string& what) {
+  where += ": ";
+  where += what;
+  return where;
+}
+
+}  // namespace engine::detail
