@@ -1,6 +1,5 @@
 #include "conditions/path_checks.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -12,13 +11,7 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-// The first backslash (a real one, not a trail byte) at or after `from`.
-std::size_t FindBackslash(std::string_view text, std::size_t from) {
-  for (std::size_t i = 0; i < text.size(); i += platform::CharLength(text, i)) {
-    if (i >= from && platform::CharLength(text, i) == 1 && text[i] == '\\') return i;
-  }
-  return npos;
-}
+using platform::FindBackslash;
 
 std::size_t FindLastBackslash(std::string_view text) {
   std::size_t found = npos;
@@ -48,25 +41,10 @@ bool IsNetworkPath(std::string_view path) {
   return path.size() >= 2 && path[0] == '\\' && path[1] == '\\';
 }
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// The first n bytes of a and b (fewer when a text is shorter) are equal,
-// ignoring the case of single-byte letters; double-byte characters compare
-// exactly.
-bool EqualNoCaseN(std::string_view a, std::string_view b, std::size_t n) {
-  a = a.substr(0, std::min(n, a.size()));
-  b = b.substr(0, std::min(n, b.size()));
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size();) {
-    std::size_t len = platform::CharLength(a, i);
-    if (len == 2) {
-      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
-    } else if (FoldAscii(a[i]) != FoldAscii(b[i])) {
-      return false;
-    }
-    i += len;
-  }
-  return true;
+// The first n bytes of a and b (fewer when a text is shorter) are the same
+// name.
+bool SameNameN(std::string_view a, std::string_view b, std::size_t n) {
+  return platform::SameName(a.substr(0, n), b.substr(0, n));
 }
 
 // A folder reduced to its drive and folder part and ending in a backslash.
@@ -161,7 +139,7 @@ bool CheckOutputDrive(platform::Env& env, std::string_view path) {
 }
 
 bool IsUsableDrive(platform::Env& env, char letter, int mode) {
-  int number = (letter >= 'A' && letter <= 'Z') ? letter - 'A' : letter - 'a';
+  int number = platform::AsciiUpper(letter) - 'A';
   if (number < 0 || number > 25) return false;
   char root[4];
   std::snprintf(root, sizeof root, "%c:\\", 'A' + number);
@@ -247,8 +225,8 @@ bool RemoveCreatedFolders(platform::Env& env, const std::string& target,
   if (!RootWithBackslash(folder, root)) return false;
   if (stopAt != nullptr) {
     if (!RootWithBackslash(stopFolder, stopRoot)) return false;
-    if (!EqualNoCaseN(root, stopRoot, std::max(root.size(), stopRoot.size()))) return false;
-    if (rest.size() < stopRest.size() || !EqualNoCaseN(rest, stopRest, stopRest.size())) {
+    if (!platform::SameName(root, stopRoot)) return false;
+    if (rest.size() < stopRest.size() || !SameNameN(rest, stopRest, stopRest.size())) {
       return false;
     }
   }
@@ -270,7 +248,7 @@ bool RemoveCreatedFolders(platform::Env& env, const std::string& target,
       continue;
     }
     if (rest[i] == '\\') {
-      if (stopAt != nullptr && EqualNoCaseN(stopRest, rest, i)) return true;
+      if (stopAt != nullptr && SameNameN(stopRest, rest, i)) return true;
       std::string partial = root + rest.substr(0, i);
       if (!AddTrailingBackslash(partial, kPathCapacity)) return false;
       if (IsExistingFolder(env, partial)) {

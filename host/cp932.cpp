@@ -23,6 +23,18 @@ std::size_t CharLength(std::string_view text, std::size_t index) {
   return 1;
 }
 
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size();) {
+    std::size_t n = CharLength(a, i);
+    if (n == 2 ? a.compare(i, 2, b, i, 2) != 0 : AsciiUpper(a[i]) != AsciiUpper(b[i])) {
+      return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
 bool IsInDoubleByteChar(std::string_view text, std::size_t index) {
   std::size_t i = 0;
   while (i < text.size()) {

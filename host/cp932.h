@@ -20,6 +20,17 @@ bool IsTrailByte(unsigned char c);
 // end, or before a byte that cannot trail, counts as one byte).
 std::size_t CharLength(std::string_view text, std::size_t index);
 
+// ASCII letters folded to upper case; every other byte as it is.
+constexpr char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Names (of files, shares, sections, keys) compare without regard to the case
+// of single-byte letters; the bytes of a double-byte character, whose trail
+// byte may look like a letter, compare exactly.
+bool SameName(std::string_view a, std::string_view b);
+
 // True when text[index] is the first or the second byte of a double-byte
 // character, scanning character by character from the start.
 bool IsInDoubleByteChar(std::string_view text, std::size_t index);

@@ -5,14 +5,11 @@
 #include <vector>
 
 #include "host/cp932.h"
+#include "host/path.h"
 
 namespace platform {
 
 namespace {
-
-bool IsSep(char c) { return c == '\\' || c == '/'; }
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string RootOf(const std::string& canonical) { return canonical.substr(0, 3); }
 
@@ -71,42 +68,19 @@ class MemOpenFile : public File {
 MemEnv::MemEnv() { AddDrive('C', DriveType::Fixed); }
 
 void MemEnv::AddDrive(char letter, DriveType type) {
-  letter = Upper(letter);
+  letter = AsciiUpper(letter);
   drives_[letter] = type;
   folders_.insert(std::string(1, letter) + ":\\");
 }
 
-std::optional<std::string> MemEnv::Canonical(const std::string& path) const {
-  std::string full = path;
-  if (full.size() >= 2 && full[1] == ':') {
-    full[0] = Upper(full[0]);
-    if (full.size() == 2 || !IsSep(full[2])) full.insert(2, "\\");
-  } else if (!full.empty() && IsSep(full[0])) {
-    full = cwd_.substr(0, 2) + full;
-  } else {
-    full = cwd_ + "\\" + full;
+std::optional<std::string> MemEnv::Canonical(const std::string& path, bool* asFolder) const {
+  std::optional<ResolvedPath> p = ResolvePath(path, cwd_);
+  if (!p || p->letter == 0 || drives_.count(p->letter) == 0) return std::nullopt;
+  for (const std::string& part : p->parts) {
+    if (!IsValidName(part)) return std::nullopt;
   }
-  if (full.size() < 3 || drives_.count(full[0]) == 0) return std::nullopt;
-  std::vector<std::string> parts;
-  std::string current;
-  for (std::size_t i = 3; i <= full.size();) {
-    std::size_t n = i < full.size() ? CharLength(full, i) : 1;
-    if (i == full.size() || (n == 1 && IsSep(full[i]))) {
-      if (current == "..") {
-        if (!parts.empty()) parts.pop_back();
-      } else if (!current.empty() && current != ".") {
-        parts.push_back(current);
-      }
-      current.clear();
-    } else {
-      current.append(full, i, n);
-    }
-    i += n;
-  }
-  std::string out = full.substr(0, 2);
-  if (parts.empty()) return out + "\\";
-  for (const std::string& part : parts) out += "\\" + part;
-  return out;
+  if (asFolder != nullptr) *asFolder = p->trailingSeparator;
+  return WindowsString(*p);
 }
 
 bool MemEnv::ParentExists(const std::string& canonical) const {
@@ -136,11 +110,13 @@ std::set<std::string> MemEnv::Entries() const {
 }
 
 Status MemEnv::Access(const std::string& path, int mode) {
-  std::optional<std::string> key = Canonical(path);
+  bool asFolder = false;
+  std::optional<std::string> key = Canonical(path, &asFolder);
   if (!key) return Fail(ENOENT, path);
   if (folders_.count(*key)) return Status();  // a folder: only that it exists
   auto it = files_.find(*key);
   if (it == files_.end()) return Fail(ENOENT, *key);
+  if (asFolder) return Fail(ENOTDIR, *key);
   if ((mode & 2) && it->second.readOnly) return Fail(EACCES, *key);
   return Status();
 }
@@ -152,7 +128,7 @@ bool MemEnv::IsDirectory(const std::string& path) {
 
 DriveType MemEnv::GetDriveType(const std::string& root) {
   if (root.size() < 2 || root[1] != ':') return DriveType::NoRootDir;
-  auto it = drives_.find(Upper(root[0]));
+  auto it = drives_.find(AsciiUpper(root[0]));
   return it == drives_.end() ? DriveType::NoRootDir : it->second;
 }
 
@@ -178,21 +154,25 @@ Status MemEnv::RemoveDirectory(const std::string& path) {
 }
 
 std::optional<FileStatus> MemEnv::GetStatus(const std::string& path) {
-  std::optional<std::string> key = Canonical(path);
+  bool asFolder = false;
+  std::optional<std::string> key = Canonical(path, &asFolder);
   if (!key) return std::nullopt;
   if (folders_.count(*key)) return FileStatus{0, true};
   auto it = files_.find(*key);
-  if (it == files_.end()) return std::nullopt;
+  if (it == files_.end() || asFolder) return std::nullopt;
   return FileStatus{it->second.content.size(), false};
 }
 
 Status MemEnv::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
   file->reset();
-  std::optional<std::string> key = Canonical(path);
+  bool asFolder = false;
+  std::optional<std::string> key = Canonical(path, &asFolder);
   if (!key) return Fail(ENOENT, path);
   if (folders_.count(*key)) return Fail(EISDIR, *key);
   auto it = files_.find(*key);
   if (mode != OpenMode::Write && it == files_.end()) return Fail(ENOENT, *key);
+  // "C:\\name\\" names a folder: not the file, and no new file either.
+  if (asFolder) return Fail(mode == OpenMode::Write ? EISDIR : ENOTDIR, *key);
   if (mode != OpenMode::Read) {
     if (it != files_.end() && it->second.readOnly) return Fail(EACCES, *key);
     if (!ParentExists(*key)) return Fail(ENOENT, *key);
@@ -203,8 +183,10 @@ Status MemEnv::Open(const std::string& path, OpenMode mode, std::unique_ptr<File
 }
 
 Status MemEnv::DeleteFile(const std::string& path) {
-  std::optional<std::string> key = Canonical(path);
+  bool asFolder = false;
+  std::optional<std::string> key = Canonical(path, &asFolder);
   if (!key || !files_.count(*key)) return Fail(ENOENT, key.value_or(path));
+  if (asFolder) return Fail(ENOTDIR, *key);
   if (files_[*key].readOnly) return Fail(EACCES, *key);
   files_.erase(*key);
   return Status();

@@ -53,10 +53,10 @@ class MemEnv : public Env {
   };
   friend class MemOpenFile;
 
-  // "C:\A\B" for a drive path (relative ones against the current
-  // directory, "." and ".." resolved, never above the root); nullopt for a
-  // path on no drive of this Env.
-  std::optional<std::string> Canonical(const std::string& path) const;
+  // "C:\A\B" for a drive path, resolved lexically as every Env does
+  // (ResolvePath); nullopt for a path on no drive of this Env or with a name
+  // no file can have. *asFolder: the path ends in a separator.
+  std::optional<std::string> Canonical(const std::string& path, bool* asFolder = nullptr) const;
   bool ParentExists(const std::string& canonical) const;
   static Status Fail(int code, const std::string& where);
 

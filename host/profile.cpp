@@ -18,25 +18,6 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Names compare without regard to ASCII case; the bytes of a double-byte
-// character (whose trail byte may look like a letter) compare exactly.
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  std::size_t i = 0;
-  while (i < a.size()) {
-    std::size_t n = CharLength(a, i);
-    if (n == 2) {
-      if (a.compare(i, 2, b, i, 2) != 0) return false;
-    } else if (AsciiLower(a[i]) != AsciiLower(b[i])) {
-      return false;
-    }
-    i += n;
-  }
-  return true;
-}
-
 // The first single-byte `c` in s (0x5D may be a trail byte), or npos.
 std::size_t FindChar(std::string_view s, char c) {
   for (std::size_t i = 0; i < s.size(); i += CharLength(s, i)) {

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "host/cp932.h"
+
 namespace launch {
 
 namespace {
 
 std::string UpperAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : s) c = platform::AsciiUpper(c);
   return s;
 }
 

@@ -350,14 +350,14 @@ char MnemonicOf(const std::string& text) {
       ++i;
       continue;
     }
-    return next >= 'a' && next <= 'z' ? static_cast<char>(next - 'a' + 'A') : next;
+    return platform::AsciiUpper(next);
   }
   return 0;
 }
 }  // namespace
 
 bool Dialog::UserMnemonic(char letter) {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  letter = platform::AsciiUpper(letter);
   for (std::size_t i = 0; i < controls_.size(); ++i) {
     const ControlState& c = controls_[i];
     if (!c.enabled || MnemonicOf(c.text) != letter) continue;

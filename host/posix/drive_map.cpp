@@ -1,9 +1,9 @@
 #include "host/posix/drive_map.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "host/cp932.h"
+#include "host/path.h"
 #include "host/posix/host_paths.h"
 
 namespace platform {
@@ -11,71 +11,6 @@ namespace platform {
 namespace {
 
 bool IsSep(char c) { return c == '\\' || c == '/'; }
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// Share names compare without regard to ASCII case; the bytes of a
-// double-byte character compare exactly.
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size();) {
-    std::size_t n = CharLength(a, i);
-    if (n == 2 ? a.compare(i, 2, b, i, 2) != 0 : AsciiUpper(a[i]) != AsciiUpper(b[i])) {
-      return false;
-    }
-    i += n;
-  }
-  return true;
-}
-
-// Components of a CP932 Windows path between separators (\ or /, never the
-// trail byte of a double-byte character); empty components are dropped.
-std::vector<std::string> SplitWindows(std::string_view path) {
-  std::vector<std::string> parts;
-  std::string current;
-  for (std::size_t i = 0; i < path.size();) {
-    std::size_t n = CharLength(path, i);
-    if (n == 1 && IsSep(path[i])) {
-      if (!current.empty()) parts.push_back(current);
-      current.clear();
-    } else {
-      current.append(path.substr(i, n));
-    }
-    i += n;
-  }
-  if (!current.empty()) parts.push_back(current);
-  return parts;
-}
-
-bool EndsInSeparator(std::string_view path) {
-  return !path.empty() && IsSep(path.back()) && !IsInDoubleByteChar(path, path.size() - 1);
-}
-
-// A name the original platform accepts as one file or folder name.
-bool IsValidName(std::string_view cp932) {
-  for (std::size_t i = 0; i < cp932.size();) {
-    std::size_t n = CharLength(cp932, i);
-    if (n == 1) {
-      unsigned char c = static_cast<unsigned char>(cp932[i]);
-      if (c < 0x20 || std::strchr("<>:\"|?*\\/", c) != nullptr) return false;
-    }
-    i += n;
-  }
-  return true;
-}
-
-void Append(WinPath& p, const std::vector<std::string>& parts) {
-  for (const std::string& part : parts) {
-    if (part == ".") continue;
-    if (part == "..") {
-      if (!p.parts.empty()) p.parts.pop_back();  // never above the root
-      continue;
-    }
-    p.parts.push_back(part);
-  }
-}
 
 std::vector<std::string> SplitEntries(const std::string& text) {
   std::vector<std::string> entries;
@@ -109,48 +44,6 @@ std::optional<DriveType> DriveTypeNamed(std::string name) {
 }
 
 }  // namespace
-
-std::optional<WinPath> Resolve(std::string_view path, std::string_view cwd) {
-  if (path.empty()) return std::nullopt;
-  WinPath result;
-  if (path.size() >= 2 && IsSep(path[0]) && IsSep(path[1])) {
-    std::vector<std::string> parts = SplitWindows(path.substr(2));
-    if (parts.size() < 2) return std::nullopt;
-    for (int i = 0; i < 2; ++i) {
-      if (parts[i] == "." || parts[i] == "..") return std::nullopt;
-    }
-    result.share = "\\\\" + parts[0] + "\\" + parts[1];
-    Append(result, std::vector<std::string>(parts.begin() + 2, parts.end()));
-  } else if (path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':') {
-    char letter = AsciiUpper(path[0]);
-    std::string_view rest = path.substr(2);
-    if (rest.empty() || !IsSep(rest[0])) {
-      // "C:foo": against the current directory when it is on that drive,
-      // else against the drive's root.
-      std::optional<WinPath> base = cwd.empty() ? std::nullopt : Resolve(cwd, "");
-      if (base && base->letter == letter) result = *base;
-    }
-    result.letter = letter;
-    result.share.clear();
-    Append(result, SplitWindows(rest));
-  } else {
-    if (cwd.empty()) return std::nullopt;
-    std::optional<WinPath> base = Resolve(cwd, "");
-    if (!base) return std::nullopt;
-    result = *base;
-    if (IsSep(path[0])) result.parts.clear();  // "\foo": the root of the current drive
-    Append(result, SplitWindows(path));
-  }
-  result.trailingSeparator = !result.parts.empty() && EndsInSeparator(path);
-  return result;
-}
-
-std::string WindowsString(const WinPath& p) {
-  std::string s = p.letter ? std::string(1, p.letter) + ":" : p.share;
-  if (p.parts.empty()) return s + "\\";
-  for (const std::string& part : p.parts) s += "\\" + part;
-  return s;
-}
 
 std::optional<std::vector<DriveMapping>> ParseDriveMap(const std::string& text,
                                                        std::string* error) {
@@ -259,7 +152,7 @@ const DriveMapping* PathMapper::Drive(char letter) const {
 
 std::optional<std::string> PathMapper::ToHost(const std::string& windowsPath,
                                               const std::string& cwd) const {
-  std::optional<WinPath> p = Resolve(windowsPath, cwd);
+  std::optional<ResolvedPath> p = ResolvePath(windowsPath, cwd);
   if (!p) return std::nullopt;
   std::string root;
   if (p->letter) {

@@ -4,7 +4,6 @@
 #pragma once
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "host/env.h"
@@ -26,20 +25,6 @@ struct ShareMapping {
 std::optional<std::vector<DriveMapping>> ParseDriveMap(const std::string& text, std::string* error);
 // "\\SRV\SHARE=/srv/share;..." (UTF-8 text, converted to CP932 for matching).
 std::optional<std::vector<ShareMapping>> ParseShareMap(const std::string& text, std::string* error);
-
-// An absolute Windows path after lexical resolution.
-struct WinPath {
-  char letter = 0;    // the drive, upper case; 0 for a network path
-  std::string share;  // "\\SERVER\SHARE" as written, for a network path
-  std::vector<std::string> parts;
-  bool trailingSeparator = false;
-};
-
-// `path` resolved against `cwd` (a resolved absolute path, or empty for
-// none); nullopt when it names no drive or share.
-std::optional<WinPath> Resolve(std::string_view path, std::string_view cwd);
-// "C:\A\B", "\\SRV\SHARE\A" or a root with its backslash.
-std::string WindowsString(const WinPath& p);
 
 class PathMapper {
  public:

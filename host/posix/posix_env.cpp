@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/cp932.h"
+#include "host/path.h"
 #include "host/posix/host_paths.h"
 
 namespace platform {
@@ -14,8 +15,6 @@ namespace platform {
 namespace {
 
 bool IsSep(char c) { return c == '\\' || c == '/'; }
-
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 }  // namespace
 
@@ -47,7 +46,7 @@ bool PosixEnv::Allow(std::string_view op, const std::string& hostPath) {
 }
 
 Status PosixEnv::Unmapped(const std::string& windowsPath) const {
-  std::optional<WinPath> p = Resolve(windowsPath, cwd_);
+  std::optional<ResolvedPath> p = ResolvePath(windowsPath, cwd_);
   std::string reason;
   if (!p) {
     reason = "not a path the host can map";
@@ -84,13 +83,13 @@ DriveType PosixEnv::GetDriveType(const std::string& root) {
   std::string r = root;
   if (r.empty()) {
     // No root: the root of the current directory.
-    std::optional<WinPath> cwd = Resolve(cwd_, "");
+    std::optional<ResolvedPath> cwd = ResolvePath(cwd_, "");
     if (!cwd) return DriveType::NoRootDir;
     cwd->parts.clear();
     r = WindowsString(*cwd);
   }
   if (r.size() >= 2 && IsSep(r[0]) && IsSep(r[1])) {
-    std::optional<WinPath> p = Resolve(r, "");
+    std::optional<ResolvedPath> p = ResolvePath(r, "");
     if (!p || !p->parts.empty()) return DriveType::NoRootDir;
     std::optional<std::string> host = mapper_.ToHost(r, "");
     return host && IsHostDirectory(*host) ? DriveType::Remote : DriveType::NoRootDir;
@@ -154,7 +153,7 @@ std::string PosixEnv::GetTempPath() {
 std::string PosixEnv::GetCurrentDirectory() { return cwd_; }
 
 Status PosixEnv::SetCurrentDirectory(const std::string& path) {
-  std::optional<WinPath> p = Resolve(path, cwd_);
+  std::optional<ResolvedPath> p = ResolvePath(path, cwd_);
   std::optional<std::string> host = ToHost(path);
   if (!p || !host) return Unmapped(path);
   struct stat st;

@@ -27,6 +27,28 @@ TEST(Cp932, TrailByteBackslashBelongsToItsCharacter) {
   EXPECT_FALSE(EndsInBackslash(""));
 }
 
+// Single-byte letters fold; a double-byte character's bytes never do, even a
+// trail byte that looks like a letter (ア is 83 41, ヂ is 83 61).
+TEST(Cp932, SameNameFoldsSingleByteLettersOnly) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"Section", "SECTION", true},
+      {"a-1_[", "A-1_[", true},
+      {"[", "{", false},
+      {"表a", "表A", true},
+      {"ア", "ヂ", false},
+      {"abc", "abcd", false},
+      {"", "", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.same, SameName(c.a, c.b)) << c.a << " " << c.b;
+    EXPECT_EQ(c.same, SameName(c.b, c.a)) << c.a << " " << c.b;
+  }
+}
+
 TEST(Cp932, CutAtCharBoundaryNeverSplitsACharacter) {
   const std::string text = "aソb";
   EXPECT_EQ("", CutAtCharBoundary(text, 0));

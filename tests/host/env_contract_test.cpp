@@ -335,6 +335,9 @@ TYPED_TEST(EnvContract, DotsAndRelativePaths) {
     EXPECT_EQ("a", ContentOf(env, path)) << path;
   }
   EXPECT_FALSE(ContentOf(env, "..\\..\\a.xml"));  // C:\a.xml
+  // "C:x" goes from the current folder when it is on C:.
+  EXPECT_EQ("a", ContentOf(env, "C:a.xml"));
+  EXPECT_EQ("a", ContentOf(env, "c:..\\out\\a.xml"));
   EXPECT_FALSE(env.SetCurrentDirectory("C:\\none"));
   EXPECT_FALSE(env.SetCurrentDirectory("a.xml"));
   EXPECT_EQ("C:\\out", env.GetCurrentDirectory());
@@ -342,8 +345,22 @@ TYPED_TEST(EnvContract, DotsAndRelativePaths) {
   EXPECT_EQ("C:\\", env.GetCurrentDirectory());
 }
 
-TYPED_TEST(EnvContract, TrailingBackslashNamesTheFolder) {
+// "C:\a\" means a folder: the folder a is, the file a is not.
+TYPED_TEST(EnvContract, TrailingBackslashNamesAFolder) {
   Env& env = this->env();
+  this->PutFile("C:\\a.xml", "a");
+  EXPECT_FALSE(env.GetStatus("C:\\a.xml\\"));
+  EXPECT_FALSE(env.IsDirectory("C:\\a.xml\\"));
+  EXPECT_EQ("Not a directory", env.Access("C:\\a.xml\\", 0).reason());
+  EXPECT_EQ("Not a directory", Opens(env, "C:\\a.xml\\", OpenMode::Read).reason());
+  EXPECT_EQ("Not a directory", Opens(env, "C:\\a.xml\\", OpenMode::ReadWrite).reason());
+  EXPECT_EQ("Is a directory", Opens(env, "C:\\a.xml\\", OpenMode::Write).reason());
+  EXPECT_EQ("Is a directory", Opens(env, "C:\\b.xml\\", OpenMode::Write).reason());
+  EXPECT_EQ("Not a directory", env.DeleteFile("C:\\a.xml\\").reason());
+  EXPECT_EQ("a", ContentOf(env, "C:\\a.xml"));
+  EXPECT_EQ(std::set<std::string>{"C:\\a.xml"}, this->Entries());
+  ASSERT_TRUE(env.DeleteFile("C:\\a.xml"));
+
   ASSERT_TRUE(env.CreateDirectory("C:\\out\\"));
   EXPECT_TRUE(env.IsDirectory("C:\\out\\"));
   EXPECT_TRUE(env.Access("C:\\out\\", 6));

@@ -73,5 +73,44 @@ TEST(Path, SplitPath) {
   }
 }
 
+// One resolution for every Env: what each form of path names, from the
+// current folder C:\w\x.
+TEST(Path, ResolvesLexically) {
+  const struct {
+    const char* path;
+    const char* resolved;  // empty: no path
+    bool trailing;
+  } cases[] = {
+      {"C:\\a\\.\\b\\..\\c", "C:\\a\\c", false},
+      {"c:\\..\\..\\a", "C:\\a", false},  // never above the root
+      {"C:/a//b/", "C:\\a\\b", true},
+      {"C:\\", "C:\\", false},
+      {"a\\b", "C:\\w\\x\\a\\b", false},
+      {"..\\y", "C:\\w\\y", false},
+      {"\\a", "C:\\a", false},
+      {"C:a", "C:\\w\\x\\a", false},  // the current folder of its drive
+      {"D:a", "D:\\a", false},        // another drive: from its root
+      {"\\\\srv\\sh\\..\\..\\a", "\\\\srv\\sh\\a", false},
+      {"\\\\srv", "", false},
+      {"表\\ソ\\", "C:\\w\\x\\表\\ソ", true},  // trail bytes 0x5C separate nothing
+      {"ソ", "C:\\w\\x\\ソ", false},
+      {"", "", false},
+  };
+  for (const auto& c : cases) {
+    std::optional<ResolvedPath> p = ResolvePath(c.path, "C:\\w\\x");
+    ASSERT_EQ(*c.resolved != '\0', p.has_value()) << c.path;
+    if (!p) continue;
+    EXPECT_EQ(c.resolved, WindowsString(*p)) << c.path;
+    EXPECT_EQ(c.trailing, p->trailingSeparator) << c.path;
+  }
+  EXPECT_FALSE(ResolvePath("a", ""));  // relative, without a current folder
+}
+
+TEST(Path, FindBackslashSkipsTrailBytes) {
+  EXPECT_EQ(2u, FindBackslash("表\\a"));
+  EXPECT_EQ(npos, FindBackslash("ソ表"));
+  EXPECT_EQ(3u, FindBackslash("a\\b\\c", 2));
+}
+
 }  // namespace
 }  // namespace platform
