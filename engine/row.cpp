@@ -136,45 +136,83 @@ std::uint32_t FindForm(std::string_view utf8Char, std::uint32_t& f) {
   return f;
 }
 
+// Whether every ASCII character but the zero byte is its own CP932 form, so
+// that runs of them can be copied as they are.
+bool AsciiIsItself() {
+  thread_local const bool same = [] {
+    std::uint32_t* forms = Forms();
+    for (unsigned cp = 1; cp < 0x80; ++cp) {
+      const char c = static_cast<char>(cp);
+      std::uint32_t f = forms[cp];
+      if (f == 0) f = FindForm(std::string_view(&c, 1), forms[cp]);
+      if (f != (kOneByte | cp)) return false;
+    }
+    return true;
+  }();
+  return same;
+}
+
 // Converts a slice of well-formed UTF-8 of the basic plane through FormOf,
 // with the host's own reading of UTF-8 (no overlong forms, no surrogates).
 // False for anything else; the host's converter then decides.
 bool FastCp932(std::string_view utf8, std::string& out) {
-  // CP932 is never longer than its UTF-8.
-  out.resize(utf8.size());
+  // CP932 is never longer than its UTF-8; the one byte more lets a form be
+  // stored as two bytes whichever its length.
+  out.resize(utf8.size() + 1);
   char* put = out.data();
   std::uint32_t* forms = Forms();
+  const bool ascii = AsciiIsItself();
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t size = utf8.size();
   std::size_t i = 0;
-  while (i < utf8.size()) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+  while (i < size) {
+    const unsigned char c = p[i];
     std::size_t n = 0;
     char32_t cp = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
     if (c < 0x80) {
+      if (ascii && c != 0) {
+        // Eight characters at a time while none is above 0x7F nor zero.
+        constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+        while (i + 8 <= size) {
+          std::uint64_t w;
+          std::memcpy(&w, p + i, 8);
+          if ((w & kHighs) != 0 || ((w - kOnes) & ~w & kHighs) != 0) break;
+          std::memcpy(put, &w, 8);
+          put += 8;
+          i += 8;
+        }
+        while (i < size && p[i] < 0x80 && p[i] != 0) *put++ = static_cast<char>(p[i++]);
+        continue;
+      }
       n = 1;
       cp = c;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      n = 2;
-      cp = c & 0x1F;
     } else if (c >= 0xE0 && c <= 0xEF) {
+      if (i + 3 > size) return false;
+      const unsigned char b1 = p[i + 1], b2 = p[i + 2];
+      if (b1 < (c == 0xE0 ? 0xA0 : 0x80) || b1 > (c == 0xED ? 0x9F : 0xBF) || b2 < 0x80 ||
+          b2 > 0xBF)
+        return false;
       n = 3;
-      cp = c & 0x0F;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
+      cp = static_cast<char32_t>((c & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F));
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      if (i + 2 > size) return false;
+      const unsigned char b1 = p[i + 1];
+      if (b1 < 0x80 || b1 > 0xBF) return false;
+      n = 2;
+      cp = static_cast<char32_t>((c & 0x1F) << 6 | (b1 & 0x3F));
     } else {
       return false;
-    }
-    if (i + n > utf8.size()) return false;
-    for (std::size_t k = 1; k < n; ++k) {
-      const unsigned char b = static_cast<unsigned char>(utf8[i + k]);
-      if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return false;
-      cp = (cp << 6) | (b & 0x3F);
     }
     std::uint32_t f = forms[cp];
     if (f == 0) f = FindForm(utf8.substr(i, n), forms[cp]);
     if (f == kNoForm) return false;
-    if (f & kTwoBytes) *put++ = static_cast<char>((f >> 8) & 0xFF);
-    *put++ = static_cast<char>(f & 0xFF);
+    if (f & kTwoBytes) {
+      put[0] = static_cast<char>((f >> 8) & 0xFF);
+      put[1] = static_cast<char>(f & 0xFF);
+      put += 2;
+    } else {
+      *put++ = static_cast<char>(f & 0xFF);
+    }
     i += n;
   }
   out.resize(static_cast<std::size_t>(put - out.data()));
