@@ -155,11 +155,10 @@ bool AsciiIsItself() {
 // Converts a slice of well-formed UTF-8 of the basic plane through FormOf,
 // with the host's own reading of UTF-8 (no overlong forms, no surrogates).
 // False for anything else; the host's converter then decides.
-bool FastCp932(std::string_view utf8, std::string& out) {
-  // CP932 is never longer than its UTF-8; the one byte more lets a form be
-  // stored as two bytes whichever its length.
-  out.resize(utf8.size() + 1);
-  char* put = out.data();
+// put has room for utf8.size() + 1 bytes (CP932 is never longer than its
+// UTF-8); *written tells how many it got.
+bool FastCp932(std::string_view utf8, char* const dest, std::size_t* written) {
+  char* put = dest;
   std::uint32_t* forms = Forms();
   const bool ascii = AsciiIsItself();
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
@@ -170,7 +169,10 @@ bool FastCp932(std::string_view utf8, std::string& out) {
     std::size_t n = 0;
     char32_t cp = 0;
     if (c < 0x80) {
-      if (ascii && c != 0) {
+      // A zero byte is left to the host's converter, and then refused: no
+      // other character has a zero byte in its form.
+      if (c == 0) return false;
+      if (ascii) {
         // Eight characters at a time while none is above 0x7F nor zero.
         constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
         while (i + 8 <= size) {
@@ -215,7 +217,7 @@ bool FastCp932(std::string_view utf8, std::string& out) {
     }
     i += n;
   }
-  out.resize(static_cast<std::size_t>(put - out.data()));
+  *written = static_cast<std::size_t>(put - dest);
   return true;
 }
 
@@ -224,11 +226,9 @@ std::string& SliceBuffer() {
   return buffer;
 }
 
-}  // namespace
-
-bool Cp932Slices(std::string_view utf8, bool last, std::size_t* used,
-                 const std::function<void(std::string_view)>& put) {
-  constexpr std::size_t kSlice = 64 * 1024;
+// Where the conversion of utf8 ends: all of it when last, else the start of
+// its last character, which may be incomplete.
+std::size_t ConvertedEnd(std::string_view utf8, bool last) {
   auto isStart = [&utf8](std::size_t i) {
     return (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
   };
@@ -239,23 +239,53 @@ bool Cp932Slices(std::string_view utf8, bool last, std::size_t* used,
     while (i > 0 && end - i < 4 && !isStart(i - 1)) --i;
     if (i > 0 && isStart(i - 1)) end = i - 1;
   }
+  return end;
+}
+
+}  // namespace
+
+bool Cp932Slices(std::string_view utf8, bool last, std::size_t* used,
+                 const std::function<void(std::string_view)>& put) {
+  constexpr std::size_t kSlice = 64 * 1024;
+  auto isStart = [&utf8](std::size_t i) {
+    return (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
+  };
+  const std::size_t end = ConvertedEnd(utf8, last);
   std::size_t from = 0;
   while (from < end) {
     std::size_t to = std::min(end, from + kSlice);
     while (to < end && !isStart(to)) ++to;
     const std::string_view slice = utf8.substr(from, to - from);
     std::string& out = SliceBuffer();
-    if (!FastCp932(slice, out)) {
+    out.resize(slice.size() + 1);
+    std::size_t written = 0;
+    if (FastCp932(slice, out.data(), &written)) {
+      out.resize(written);
+    } else {
       auto cp = platform::Utf8ToCp932(slice);
-      if (!cp) return false;
+      if (!cp || cp->find('\0') != std::string::npos) return false;
       out = std::move(*cp);
     }
-    if (out.find('\0') != std::string::npos) return false;
     put(out);
     from = to;
   }
   *used = end;
   return true;
+}
+
+bool Cp932Into(std::string_view utf8, bool last, std::size_t* used, char* dest,
+               std::size_t* written) {
+  const std::size_t end = ConvertedEnd(utf8, last);
+  if (FastCp932(utf8.substr(0, end), dest, written)) {
+    *used = end;
+    return true;
+  }
+  // The host's converter decides, a slice at a time.
+  *written = 0;
+  return Cp932Slices(utf8, last, used, [&](std::string_view s) {
+    std::memcpy(dest + *written, s.data(), s.size());
+    *written += s.size();
+  });
 }
 
 std::string Quoted(const std::string& cp932) {

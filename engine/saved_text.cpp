@@ -112,12 +112,11 @@ bool ReadContentInSlices(sqlite3* db, std::int64_t rowid, bool text, TextBuffer*
       pending.resize(kept + static_cast<std::size_t>(n));
       if (sqlite3_blob_read(blob, pending.data() + kept, n, offset) != SQLITE_OK) return false;
       offset += n;
-      std::size_t used = 0;
-      if (!Cp932Slices(pending, offset == total, &used, [&](std::string_view s) {
-            std::memcpy(buffer.get() + size, s.data(), s.size());
-            size += s.size();
-          }))
-        return false;
+      std::size_t used = 0, written = 0;
+      // The buffer has room: what is converted is never longer than what was
+      // read.
+      if (!Cp932Into(pending, offset == total, &used, buffer.get() + size, &written)) return false;
+      size += written;
       pending.erase(0, used);
     }
   }
