@@ -480,6 +480,8 @@ TEST_F(FileDatabaseTest, SelectedSavedTextIsReadAsTheDatabaseHoldsIt) {
     if (!c.update.empty()) {
       sqlite3* db = nullptr;
       ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
+      // The read-ahead's worker may be reading the accounts just then.
+      sqlite3_busy_timeout(db, 10000);
       ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, c.update.c_str(), nullptr, nullptr, nullptr));
       sqlite3_close(db);
     }
