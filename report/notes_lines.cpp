@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -59,20 +58,23 @@ constexpr UnsupportedGroup kUnsupported[] = {
 void BuildNotesLines(std::string_view text, NotesLines& lines) {
   lines.clear();
   // A reference never holds a CR or an LF, nor decodes to one, so each line
-  // is decoded on its own: the text is never copied whole. The line ends
-  // are found once, so that the lines are made in a list of their size.
-  std::vector<std::size_t> ends;
+  // is decoded on its own: the text is never copied whole.
+  std::size_t count = 0;
   for (std::size_t end = text.find("\r\n"); end != std::string_view::npos;
        end = text.find("\r\n", end + 2))
-    ends.push_back(end);
+    ++count;
+  if (count == 0) {
+    if (!text.empty()) AppendDecoded(text, lines.emplace_back());
+    return;
+  }
   // Every CR LF ends a line; text after the last one is a line of its own.
-  const std::size_t start = ends.empty() ? 0 : ends.back() + 2;
-  const bool tail = start < text.size();
-  lines.reserve(ends.size() + (tail ? 1 : 0));
-  std::size_t from = 0;
-  for (std::size_t end : ends) {
-    AppendDecoded(text.substr(from, end - from), lines.emplace_back());
-    from = end + 2;
+  const bool tail = text.size() < 2 || text.substr(text.size() - 2) != "\r\n";
+  lines.reserve(count + (tail ? 1 : 0));
+  std::size_t start = 0;
+  for (std::size_t end = text.find("\r\n"); end != std::string_view::npos;
+       end = text.find("\r\n", start)) {
+    AppendDecoded(text.substr(start, end - start), lines.emplace_back());
+    start = end + 2;
   }
   if (tail) AppendDecoded(text.substr(start), lines.emplace_back());
 }
