@@ -113,7 +113,8 @@ namespace {
 // The CP932 bytes of each code point below U+10000 that a slice met, as the
 // host's converter gives them: looked up once (FindForm), so that a long
 // text costs a table lookup per character. 0 not known yet, kNoForm none,
-// else the bytes with kTwoBytes marking a double-byte character.
+// else the bytes, the first in the lowest eight bits, with kTwoBytes marking
+// a double-byte character.
 constexpr std::uint32_t kNoForm = 1u << 24;
 constexpr std::uint32_t kTwoBytes = 1u << 16;
 constexpr std::uint32_t kOneByte = 1u << 17;
@@ -128,8 +129,8 @@ std::uint32_t FindForm(std::string_view utf8Char, std::uint32_t& f) {
   if (cp932 && cp932->size() == 1) {
     f = kOneByte | static_cast<unsigned char>((*cp932)[0]);
   } else if (cp932 && cp932->size() == 2) {
-    f = kTwoBytes | static_cast<unsigned char>((*cp932)[0]) << 8 |
-        static_cast<unsigned char>((*cp932)[1]);
+    f = kTwoBytes | static_cast<unsigned char>((*cp932)[1]) << 8 |
+        static_cast<unsigned char>((*cp932)[0]);
   } else {
     f = kNoForm;
   }
@@ -155,7 +156,7 @@ bool AsciiIsItself() {
 // Converts a slice of well-formed UTF-8 of the basic plane through FormOf,
 // with the host's own reading of UTF-8 (no overlong forms, no surrogates).
 // False for anything else; the host's converter then decides.
-// put has room for utf8.size() + 1 bytes (CP932 is never longer than its
+// dest has room for utf8.size() + 1 bytes (CP932 is never longer than its
 // UTF-8); *written tells how many it got.
 bool FastCp932(std::string_view utf8, char* const dest, std::size_t* written) {
   char* put = dest;
@@ -190,12 +191,12 @@ bool FastCp932(std::string_view utf8, char* const dest, std::size_t* written) {
       cp = c;
     } else if (c >= 0xE0 && c <= 0xEF) {
       if (i + 3 > size) return false;
-      const unsigned char b1 = p[i + 1], b2 = p[i + 2];
-      if (b1 < (c == 0xE0 ? 0xA0 : 0x80) || b1 > (c == 0xED ? 0x9F : 0xBF) || b2 < 0x80 ||
-          b2 > 0xBF)
-        return false;
+      const unsigned b1 = p[i + 1] ^ 0x80u, b2 = p[i + 2] ^ 0x80u;
+      if ((b1 | b2) >= 0x40) return false;  // not both continuation bytes
       n = 3;
-      cp = static_cast<char32_t>((c & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F));
+      cp = static_cast<char32_t>((c & 0x0F) << 12 | b1 << 6 | b2);
+      // Neither an overlong form nor a surrogate.
+      if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
     } else if (c >= 0xC2 && c <= 0xDF) {
       if (i + 2 > size) return false;
       const unsigned char b1 = p[i + 1];
@@ -208,13 +209,10 @@ bool FastCp932(std::string_view utf8, char* const dest, std::size_t* written) {
     std::uint32_t f = forms[cp];
     if (f == 0) f = FindForm(utf8.substr(i, n), forms[cp]);
     if (f == kNoForm) return false;
-    if (f & kTwoBytes) {
-      put[0] = static_cast<char>((f >> 8) & 0xFF);
-      put[1] = static_cast<char>(f & 0xFF);
-      put += 2;
-    } else {
-      *put++ = static_cast<char>(f & 0xFF);
-    }
+    // Both bytes are stored whatever the length: the destination has room.
+    put[0] = static_cast<char>(f & 0xFF);
+    put[1] = static_cast<char>((f >> 8) & 0xFF);
+    put += (f & kTwoBytes) ? 2 : 1;
     i += n;
   }
   *written = static_cast<std::size_t>(put - dest);
