@@ -51,10 +51,31 @@ struct DataSet {
   StDATAINFO record{};
 };
 
+// A text in a buffer of malloc, as the engine hands texts out.
+struct FreeText {
+  void operator()(char* p) const { std::free(p); }
+};
+using TextBuffer = std::unique_ptr<char, FreeText>;
+
+// A saved text as GetDataType02 hands it out.
+struct Saved {
+  bool found = false;  // a row exists
+  TextBuffer content;  // CP932 bytes, zero-terminated; null for a NULL content
+  std::size_t size = 0;
+  int result = 0;
+  bool outOfMemory = false;  // a content that no buffer could hold
+};
+
 struct Data {
   Settings settings;
   std::map<std::string, User> users;  // by CP932 user ID
   std::vector<DataSet> dataSets;      // cursor order
+  // The selected data set's saved texts as Initiate read them in checking
+  // them, by rowid, and the database's data_version before it did: the first
+  // read of each takes it instead of reading and converting it again, unless
+  // the database changed since.
+  std::map<std::int64_t, Saved> kept;
+  std::int64_t keptVersion = 0;
 };
 
 // The loaded data; empty (all defaults) before a successful load.
@@ -130,20 +151,6 @@ class AccountReader {
 // The number of accounts of a data set; 0 without a connection.
 std::uint64_t CountAccounts(const std::string& dataId);
 
-// A text in a buffer of malloc, as the engine hands texts out.
-struct FreeText {
-  void operator()(char* p) const { std::free(p); }
-};
-using TextBuffer = std::unique_ptr<char, FreeText>;
-
-// A saved text as GetDataType02 hands it out.
-struct Saved {
-  bool found = false;  // a row exists
-  TextBuffer content;  // CP932 bytes, zero-terminated; null for a NULL content
-  std::size_t size = 0;
-  int result = 0;
-  bool outOfMemory = false;  // a content that no buffer could hold
-};
 // A long text is read a slice at a time, so that it is held once only.
 Saved ReadSaved(const std::string& dataId, long kind);
 

@@ -1,7 +1,9 @@
 #include "engine/loaders.h"
 
 #include <cstring>
+#include <optional>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "engine/records.h"
@@ -228,22 +230,67 @@ bool CheckDataIds(sqlite3* db, const Data& d, const char* table, const char* fau
 
 // The saved texts are checked whole here: a run takes a text that cannot be
 // read for a missing one, so a damaged text must stop the run before it
-// starts. Only the keys are kept; GetDataType02 reads the text again.
-bool CheckSaved(sqlite3* db, const Data& d, std::string* error) {
+// starts. The selected data set's texts are read as GetDataType02 reads them
+// and kept for it (each text is held once: in slices, never also whole);
+// the others are only checked, and read again when asked for.
+bool CheckSaved(sqlite3* db, Data& d, std::string* error) {
+  // typeof() reads no text: a text read in slices is not also read whole.
+  static const char kRows[] =
+      "SELECT data_id, kind, typeof(content), result, rowid FROM main.saved_statements "
+      "ORDER BY rowid";
+  const DataSet* selected = SelectedDataSet(d);
+  const std::optional<std::int64_t> version =
+      selected ? DataVersion(db) : std::optional<std::int64_t>();
+  sqlite::Statement rows(db, kRows);
+  sqlite::Statement content(db, "SELECT content FROM main.saved_statements WHERE rowid = ?1");
+  sqlite::Statement encoding(db, "SELECT encoding FROM pragma_encoding");
+  // Without a rowid (or a version to tell a change by) the texts are read
+  // whole and none is kept.
+  const bool slices =
+      version && rows.ok() && content.ok() && encoding.ok() && encoding.Step() == SQLITE_ROW;
+  const bool utf8 = slices && std::string_view(reinterpret_cast<const char*>(
+                                  sqlite3_column_text(encoding.get(), 0))) == "UTF-8";
+  if (slices) d.keptVersion = *version;
   std::set<std::pair<std::string, long>> seen;
-  return EachRow(db, "SELECT data_id, kind, content, result FROM saved_statements", error,
-                 [&](sqlite3_stmt* st, std::string* err) {
+  return EachRow(db, slices ? kRows : "SELECT data_id, kind, content, result FROM saved_statements",
+                 error, [&](sqlite3_stmt* st, std::string* err) {
                    Row key(st);
                    std::string dataId = key.TextOrEmpty(0, "data_id", kUnlimited);
                    long kind = static_cast<long>(key.Int(1, "kind", kI32Min, kI32Max));
                    if (key.failed()) return *err = At("saved_statements", key.fault()), false;
                    Row r(st);
-                   r.CheckText(2, "content", kUnlimited);
-                   r.Int(3, "result", kI32Min, kI32Max, 0);
+                   Saved text;
+                   bool read = false;
+                   if (!slices) {
+                     r.CheckText(2, "content", kUnlimited);
+                   } else {
+                     const std::int64_t rowid = sqlite3_column_int64(st, 4);
+                     if (dataId == selected->dataId) {
+                       const unsigned char* t = sqlite3_column_text(st, 2);
+                       const std::string_view type(t ? reinterpret_cast<const char*>(t) : "");
+                       if ((type == "text" && utf8) || type == "blob")
+                         read = ReadContentInSlices(db, rowid, type == "text", &text.content,
+                                                    &text.size);
+                     }
+                     if (!read) {
+                       sqlite3_reset(content.get());
+                       sqlite3_bind_int64(content.get(), 1, rowid);
+                       if (content.Step() != SQLITE_ROW) return *err = content.Error(), false;
+                       Row whole(content.get());
+                       if (!whole.CheckText(0, "content", kUnlimited)) r.Fail(whole.fault());
+                       sqlite3_reset(content.get());  // the text is not held on
+                     }
+                   }
+                   const int result = static_cast<int>(r.Int(3, "result", kI32Min, kI32Max, 0));
                    if (!r.failed() && !KnownDataSet(d, dataId))
                      r.Fail("no data set has this data_id");
                    if (!r.failed() && !seen.emplace(dataId, kind).second) r.Fail("is given twice");
                    if (r.failed()) return *err = At(SavedWhere(kind, dataId), r.fault()), false;
+                   if (read) {
+                     text.found = true;
+                     text.result = result;
+                     d.kept.emplace(sqlite3_column_int64(st, 4), std::move(text));
+                   }
                    return true;
                  });
 }

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/engine_state.h"
@@ -25,6 +26,16 @@ std::string AccountsSql(bool oneForm);
 std::string AmountsSql(bool oneForm);
 // A saved text by the data ID's forms (?1-?3) and kind (?4).
 extern const char kSavedSql[];
+
+// The content of saved_statements' row rowid through SQLite's incremental
+// reads, a slice at a time: TEXT (UTF-8) converted to CP932, BLOB as it is,
+// in a buffer of its size. False when it cannot be read so or breaks a
+// limit; reading it whole then tells why.
+bool ReadContentInSlices(sqlite3* db, std::int64_t rowid, bool text, TextBuffer* content,
+                         std::size_t* size);
+// The database's data_version (changed by every commit of another
+// connection); nullopt when it cannot be read.
+std::optional<std::int64_t> DataVersion(sqlite3* db);
 
 // The rows as faults name them.
 std::string AccountWhere(std::int64_t seq, const std::string& dataId);

@@ -73,6 +73,11 @@ constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max();
 bool Cp932Slices(std::string_view utf8, bool last, std::size_t* used,
                  const std::function<void(std::string_view)>& put);
 
+// As Cp932Slices, converting into dest, which has room for utf8.size() + 1
+// bytes; *written tells how many it got.
+bool Cp932Into(std::string_view utf8, bool last, std::size_t* used, char* dest,
+               std::size_t* written);
+
 // A CP932 text as a fault quotes it: in UTF-8, in single quotes.
 std::string Quoted(const std::string& cp932);
 

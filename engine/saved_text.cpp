@@ -23,12 +23,26 @@ TextBuffer Copy(std::string_view text) {
   return out;
 }
 
-// Reads the row's content through SQLite's incremental reads, converting each
-// slice as it comes, so that a notes text of many megabytes is never held by
-// SQLite and by the run at once. False when the row cannot be read so (a
-// table without rowid, one the database lacks, a text of another encoding,
-// no memory) or breaks a limit: the caller then reads it whole, as before,
-// and tells the fault.
+// The text Initiate kept for the row, when the database has not changed since
+// it was read: taken out, so that it is handed out once.
+bool TakeKept(sqlite3* db, sqlite3_int64 rowid, Saved* out) {
+  auto& kept = TheDatabase().data.kept;
+  auto it = kept.find(rowid);
+  if (it == kept.end()) return false;
+  if (DataVersion(db) != TheDatabase().data.keptVersion) {
+    kept.clear();
+    return false;
+  }
+  *out = std::move(it->second);
+  kept.erase(it);
+  return true;
+}
+
+// Reads the row's content through SQLite's incremental reads (or takes what
+// Initiate kept of it). False when the row cannot be read so (a table
+// without rowid, one the database lacks, a text of another encoding, no
+// memory) or breaks a limit: the caller then reads it whole, as before, and
+// tells the fault.
 bool ReadInSlices(sqlite3* db, const std::string& dataId, long kind, Saved* out) {
   sqlite::Statement q(db,
                       "SELECT rowid, typeof(content), result, "
@@ -38,6 +52,8 @@ bool ReadInSlices(sqlite3* db, const std::string& dataId, long kind, Saved* out)
   BindForms(q.get(), FormsOf(dataId));
   sqlite3_bind_int64(q.get(), 4, kind);
   if (q.Step() != SQLITE_ROW) return false;
+  const sqlite3_int64 rowid = sqlite3_column_int64(q.get(), 0);
+  if (TakeKept(db, rowid, out)) return true;
   const auto column = [&q](int col) {
     const unsigned char* p = sqlite3_column_text(q.get(), col);
     return std::string(p ? reinterpret_cast<const char*>(p) : "");
@@ -49,10 +65,26 @@ bool ReadInSlices(sqlite3* db, const std::string& dataId, long kind, Saved* out)
   Row r(q.get());
   const int result = static_cast<int>(r.Int(2, "result", kI32Min, kI32Max, 0));
   if (r.failed()) return false;
+  if (!ReadContentInSlices(db, rowid, text, &out->content, &out->size)) return false;
+  out->found = true;
+  out->result = result;
+  return true;
+}
 
+}  // namespace
+
+std::optional<std::int64_t> DataVersion(sqlite3* db) {
+  sqlite::Statement q(db, "PRAGMA main.data_version");
+  if (!q.ok() || q.Step() != SQLITE_ROW) return std::nullopt;
+  return sqlite3_column_int64(q.get(), 0);
+}
+
+// Converts each slice as it comes, so that a notes text of many megabytes is
+// never held by SQLite and by the run at once.
+bool ReadContentInSlices(sqlite3* db, std::int64_t rowid, bool text, TextBuffer* content,
+                         std::size_t* length) {
   sqlite3_blob* blob = nullptr;
-  if (sqlite3_blob_open(db, "main", "saved_statements", "content", sqlite3_column_int64(q.get(), 0),
-                        0, &blob) != SQLITE_OK) {
+  if (sqlite3_blob_open(db, "main", "saved_statements", "content", rowid, 0, &blob) != SQLITE_OK) {
     sqlite3_blob_close(blob);
     return false;
   }
@@ -80,12 +112,11 @@ bool ReadInSlices(sqlite3* db, const std::string& dataId, long kind, Saved* out)
       pending.resize(kept + static_cast<std::size_t>(n));
       if (sqlite3_blob_read(blob, pending.data() + kept, n, offset) != SQLITE_OK) return false;
       offset += n;
-      std::size_t used = 0;
-      if (!Cp932Slices(pending, offset == total, &used, [&](std::string_view s) {
-            std::memcpy(buffer.get() + size, s.data(), s.size());
-            size += s.size();
-          }))
-        return false;
+      std::size_t used = 0, written = 0;
+      // The buffer has room: what is converted is never longer than what was
+      // read.
+      if (!Cp932Into(pending, offset == total, &used, buffer.get() + size, &written)) return false;
+      size += written;
       pending.erase(0, used);
     }
   }
@@ -94,14 +125,10 @@ bool ReadInSlices(sqlite3* db, const std::string& dataId, long kind, Saved* out)
     buffer.release();
     buffer.reset(shrunk);
   }
-  out->found = true;
-  out->content = std::move(buffer);
-  out->size = size;
-  out->result = result;
+  *content = std::move(buffer);
+  *length = size;
   return true;
 }
-
-}  // namespace
 
 Saved ReadSaved(const std::string& dataId, long kind) {
   Database& s = TheDatabase();

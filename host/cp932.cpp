@@ -235,13 +235,13 @@ class PairTable {
       }
     }
   }
+  // False for a byte that cannot trail.
   bool Assigned(unsigned char lead, unsigned char trail) const { return bits_[Index(lead, trail)]; }
 
  private:
-  static std::size_t Index(unsigned lead, unsigned trail) {
-    return (lead - 0x81) * 0xBD + (trail - 0x40);
-  }
-  std::bitset<(0xFC - 0x81 + 1) * 0xBD> bits_;
+  // Every pair has its bit (8 KiB), so that a lookup needs no range check.
+  static std::size_t Index(unsigned lead, unsigned trail) { return lead << 8 | trail; }
+  std::bitset<0x10000> bits_;
 };
 
 }  // namespace
@@ -255,8 +255,7 @@ std::size_t FirstUnreadable(std::string_view text) {
       ++i;
     } else if (IsLeadByte(c)) {
       if (i + 1 >= text.size()) return i;
-      const auto t = static_cast<unsigned char>(text[i + 1]);
-      if (!IsTrailByte(t) || !table.Assigned(c, t)) return i;
+      if (!table.Assigned(c, static_cast<unsigned char>(text[i + 1]))) return i;
       i += 2;
     } else if (c >= 0xA1 && c <= 0xDF) {
       ++i;  // half-width katakana

@@ -1,6 +1,7 @@
 #include "report/xml_writer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -80,11 +81,23 @@ std::size_t ClXmlWriter::FirstUnwritable(std::string_view text) {
   // Control bytes are checked up to the first unreadable character only:
   // past it the character boundaries are unknown. Before it a byte below
   // 0x20 always starts a character (no trail byte is below 0x40), so the
-  // bytes are checked one by one.
-  for (std::size_t i = 0; i < end; ++i) {
+  // bytes are checked one by one; eight at a time, looking into a word only
+  // when it holds a byte below 0x20 (a tab is one).
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  const auto bad = [&text](std::size_t i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 && c != '\t') return i;
+    return c < 0x20 && c != '\t';
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= end; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    if (((w - 0x20 * kOnes) & ~w & kHighs) == 0) continue;
+    for (std::size_t k = i; k < i + 8; ++k)
+      if (bad(k)) return k;
   }
+  for (; i < end; ++i)
+    if (bad(i)) return i;
   return unreadable;
 }
 
@@ -180,7 +193,35 @@ void ClXmlWriter::BeginLine(int indent) {
   if (indent > 0) line_.append(static_cast<std::size_t>(indent), '\t');
 }
 
-void ClXmlWriter::AppendEscaped(const char* text) { line_ += Escape(text); }
+void ClXmlWriter::AppendEscaped(const char* text) {
+  if (text == nullptr) return;
+  // As Escape, straight into the line.
+  for (const char* p = text;;) {
+    const std::size_t run = std::strcspn(p, "&<>\"'");
+    line_.append(p, run);
+    p += run;
+    switch (*p) {
+      case '\0':
+        return;
+      case '&':
+        line_ += "&amp;";
+        break;
+      case '>':
+        line_ += "&gt;";
+        break;
+      case '<':
+        line_ += "&lt;";
+        break;
+      case '"':
+        line_ += "&quot;";
+        break;
+      default:
+        line_ += "&apos;";
+        break;
+    }
+    ++p;
+  }
+}
 
 void ClXmlWriter::AppendAttributes(const char* attr1, const char* value1, const char* attr2,
                                    const char* value2) {

@@ -42,6 +42,15 @@ mkdir -p "$out/before" "$out/after"
 keep "$before" "$before_tests" "$out/before"
 keep "$after" "$root/tests/e2e" "$out/after"
 rm -f "$out"/*/e2e.log
+# Tests that only one of the two suites has are named, not compared.
+for side in before after; do
+  other=$([ $side = before ] && echo after || echo before)
+  for d in "$out/$side"/e2e/*; do
+    [ -e "$out/$other/e2e/$(basename "$d")" ] && continue
+    echo "only in the $side suite: $(basename "$d")"
+    rm -rf "$d"
+  done
+done
 # A test's hand-made/ folder holds documents it broke on purpose.
 if diff -r -x hand-made "$out/before" "$out/after" >"$out/diff" 2>&1; then
   echo "identical: $(find "$out/before" -type f | wc -l) files"

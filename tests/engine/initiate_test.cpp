@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -444,6 +445,59 @@ TEST_F(FileDatabaseTest, SavedTextDamagedUnderTheRunIsTold) {
                 text + emoji + "\")\n",
             testing::internal::GetCapturedStderr());
   EXPECT_EQ(nullptr, buffer);
+}
+
+// Initiate reads the selected data set's texts in checking them; the run
+// gets each as the database holds it when asked: what Initiate read while
+// the database is unchanged, else the changed text, read again.
+TEST_F(FileDatabaseTest, SelectedSavedTextIsReadAsTheDatabaseHoldsIt) {
+  struct Case {
+    const char* name;
+    std::string update;    // run by another connection after Initiate; empty for none
+    std::string expected;  // CP932 bytes of every read
+  };
+  const std::string text = Rep(u8"注", 100000);
+  const std::string cp932 = [] {
+    std::string s;
+    for (int i = 0; i < 100000; ++i) s += "\x92\x8D";
+    return s;
+  }();
+  const Case cases[] = {
+      {"unchanged", "", cp932},
+      {"changed", "UPDATE saved_statements SET content = content || '" + U8(u8"記") + "'",
+       cp932 + "\x8B\x4C"},
+      {"changed to a blob", "UPDATE saved_statements SET content = X'8B4C'", "\x8B\x4C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path =
+        Make(std::string(c.name) + ".db",
+             std::string(engine::SchemaSql()) + kOneDataSet + kSelectD1 +
+                 "INSERT INTO saved_statements (data_id, kind, content) VALUES ('D1', 1000, '" +
+                 text + "');");
+    engine::SetDatabasePath(path);
+    ASSERT_EQ(0, ClLdgConnect::Inst()->Initiate()) << engine::LastInitiateError();
+    if (!c.update.empty()) {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
+      // The read-ahead's worker may be reading the accounts just then.
+      sqlite3_busy_timeout(db, 10000);
+      ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, c.update.c_str(), nullptr, nullptr, nullptr));
+      sqlite3_close(db);
+    }
+    for (int read = 0; read < 2; ++read) {
+      ClSaveKessansho save;
+      save.SetCurDataID("D1");
+      char* buffer = nullptr;
+      long length = -1;
+      ASSERT_EQ(0, save.GetDataType02(1000, &buffer, &length)) << "read " << read;
+      ASSERT_NE(nullptr, buffer);
+      EXPECT_EQ(c.expected, std::string(buffer, static_cast<std::size_t>(length)));
+      EXPECT_EQ(c.expected.size(), std::strlen(buffer));
+      CoTaskMemFree(buffer);
+    }
+    engine::Reset();
+  }
 }
 
 class FileReadFaultTest : public FileDatabaseTest,
