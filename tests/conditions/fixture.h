@@ -22,6 +22,7 @@
 #include "host/journal.h"
 #include "host/posix/posix_env.h"
 #include "res/edition.h"
+#include "tests/support/fakes.h"
 #include "ui/dialog.h"
 #include "ui/frontend.h"
 
@@ -30,55 +31,7 @@ namespace cnd_test {
 namespace fs = std::filesystem;
 
 // String literals are CP932 at run time, as the system's own texts are.
-class TestFrontEnd : public platform::FrontEnd {
- public:
-  struct Box {
-    platform::HWND owner;
-    std::string text;  // CP932
-    std::string caption;
-    unsigned type;
-    int focusBefore;  // focus of the running dialog when the box came up
-  };
-  std::vector<Box> boxes;
-  std::deque<int> answers;  // next message-box answers; default OK / Yes
-  std::vector<platform::FileDialogArgs> fileDialogs;
-  std::deque<std::optional<std::string>> files;  // next file-dialog outcomes; default cancel
-  std::deque<std::function<void(platform::Dialog&)>> steps;  // the user's actions
-  platform::Dialog* running = nullptr;
-
-  int MessageBox(platform::HWND owner, const std::string& text, const std::string& caption,
-                 unsigned type) override {
-    boxes.push_back({owner, text, caption, type, running ? running->GetFocus() : 0});
-    const bool yesNo = (type & 0x0F) == platform::MB_YESNO;
-    int answer = yesNo ? platform::IDYES : platform::IDOK;
-    if (!answers.empty()) {
-      answer = answers.front();
-      answers.pop_front();
-    }
-    return answer;
-  }
-  std::optional<std::string> SaveFileDialog(const platform::FileDialogArgs& args) override {
-    fileDialogs.push_back(args);
-    if (files.empty()) return std::nullopt;
-    std::optional<std::string> f = files.front();
-    files.pop_front();
-    return f;
-  }
-  // Runs the steps; a dialog still open when they are used up is left open
-  // (DoModal gives -1) so that its state can be looked at.
-  void OpenModal(platform::Dialog& dialog) override { running = &dialog; }
-  bool NextUserAction(platform::Dialog& dialog) override {
-    if (steps.empty()) return false;
-    auto step = std::move(steps.front());
-    steps.pop_front();
-    step(dialog);
-    return true;
-  }
-  void CloseModal(platform::Dialog&) override { running = nullptr; }
-  void CreateModeless(platform::Dialog&) override {}
-  void Repaint(platform::Dialog&) override {}
-  void Destroy(platform::Dialog&) override {}
-};
+using TestFrontEnd = test_support::RecordingFrontEnd;
 
 class HostTest : public ::testing::Test {
  protected:

@@ -2,6 +2,8 @@
 // message boxes it is shown, and an Env with nothing behind it.
 #pragma once
 #include <cerrno>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,37 +13,66 @@
 #include "host/journal.h"
 #include "host/types.h"
 #include "host/windows.h"
+#include "ui/dialog.h"
 #include "ui/frontend.h"
 
 namespace test_support {
 
 struct ShownBox {
   platform::HWND owner;
-  std::string text;
+  std::string text;  // CP932
   std::string caption;
   unsigned type;
+  int focusBefore;  // focus of the running modal dialog when the box came up
 };
 
-// Records every message box and answers with `answer`; has no dialogs.
+// The test's user: records every message box and save-as dialog and plays
+// the steps given for a modal dialog.
 class RecordingFrontEnd : public platform::FrontEnd {
  public:
+  // A box gets the next of `answers`; then `answer` when set; else OK, or
+  // Yes on a Yes/No box.
   int MessageBox(platform::HWND owner, const std::string& text, const std::string& caption,
                  unsigned type) override {
-    boxes.push_back({owner, text, caption, type});
-    return answer;
+    boxes.push_back({owner, text, caption, type, running ? running->GetFocus() : 0});
+    if (!answers.empty()) {
+      const int next = answers.front();
+      answers.pop_front();
+      return next;
+    }
+    if (answer) return *answer;
+    return (type & 0x0Fu) == platform::MB_YESNO ? platform::IDYES : platform::IDOK;
   }
-  std::optional<std::string> SaveFileDialog(const platform::FileDialogArgs&) override {
-    return std::nullopt;
+  // The next of `files`; cancelled when there is none.
+  std::optional<std::string> SaveFileDialog(const platform::FileDialogArgs& args) override {
+    fileDialogs.push_back(args);
+    if (files.empty()) return std::nullopt;
+    std::optional<std::string> f = files.front();
+    files.pop_front();
+    return f;
   }
-  void OpenModal(platform::Dialog&) override {}
-  bool NextUserAction(platform::Dialog&) override { return false; }
-  void CloseModal(platform::Dialog&) override {}
+  // Runs the steps; a dialog still open when they are used up is left open
+  // (DoModal gives -1) so that its state can be looked at.
+  void OpenModal(platform::Dialog& dialog) override { running = &dialog; }
+  bool NextUserAction(platform::Dialog& dialog) override {
+    if (steps.empty()) return false;
+    auto step = std::move(steps.front());
+    steps.pop_front();
+    step(dialog);
+    return true;
+  }
+  void CloseModal(platform::Dialog&) override { running = nullptr; }
   void CreateModeless(platform::Dialog&) override {}
   void Repaint(platform::Dialog&) override {}
   void Destroy(platform::Dialog&) override {}
 
   std::vector<ShownBox> boxes;
-  int answer = platform::IDOK;
+  std::deque<int> answers;
+  std::optional<int> answer;
+  std::vector<platform::FileDialogArgs> fileDialogs;
+  std::deque<std::optional<std::string>> files;
+  std::deque<std::function<void(platform::Dialog&)>> steps;  // the user's actions
+  platform::Dialog* running = nullptr;
 };
 
 // An Env with nothing behind it: every file operation fails. Wrap it in a
