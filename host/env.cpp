@@ -28,11 +28,18 @@ Status ReadWholeFile(Env& env, const std::string& path, std::string* content) {
   return Status();
 }
 
+std::string NextTemporaryName() {
+  static std::atomic<unsigned> counter{0};
+  char name[64];
+  std::snprintf(name, sizeof name, "%s%ld-%u%s", kTemporaryPrefix, ProcessId(),
+                counter.fetch_add(1), kTemporarySuffix);
+  return name;
+}
+
 std::string TemporarySibling(Env& env, const std::string& target) {
   // The temporary file goes beside the target under a short name of its own,
   // so that a target whose name is already near the host's name limit can
-  // still be written. The process id keeps two runs apart, the counter two
-  // files of one run; a name that is taken anyway (a leftover of a crashed
+  // still be written; a name that is taken anyway (a leftover of a crashed
   // run) is skipped.
   std::size_t folderEnd = 0;
   for (std::size_t i = 0; i < target.size(); i += CharLength(target, i)) {
@@ -40,11 +47,8 @@ std::string TemporarySibling(Env& env, const std::string& target) {
     if (c == '\\' || c == '/' || (c == ':' && i == 1)) folderEnd = i + 1;
   }
   const std::string folder = target.substr(0, folderEnd);
-  static std::atomic<unsigned> counter{0};
   for (;;) {
-    char name[48];
-    std::snprintf(name, sizeof name, "~stmtlink-%ld-%u.tmp", ProcessId(), counter.fetch_add(1));
-    std::string candidate = folder + name;
+    std::string candidate = folder + NextTemporaryName();
     if (!env.Access(candidate, 0)) return candidate;
   }
 }

@@ -184,8 +184,14 @@ std::string FailureText(Env& env, const Status& failure, std::string_view what,
 // "C:\out\a.xml (host /srv/c/out/a.xml)" in UTF-8.
 std::string PlaceText(Env& env, const std::string& windowsPath);
 
+// The name of a temporary file of this process, "~stmtlink-PID-N.tmp": the
+// process id keeps two runs apart, the counter two files of one run.
+inline constexpr char kTemporaryPrefix[] = "~stmtlink-";
+inline constexpr char kTemporarySuffix[] = ".tmp";
+std::string NextTemporaryName();
+
 // A temporary file name in the folder of `target` (same folder, so that
-// ReplaceFile is one step): "~stmtlink-PID-N.tmp", not yet taken.
+// ReplaceFile is one step), not yet taken.
 std::string TemporarySibling(Env& env, const std::string& target);
 
 }  // namespace platform

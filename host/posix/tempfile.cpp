@@ -14,9 +14,6 @@ namespace platform {
 
 namespace {
 
-constexpr char kTempPrefix[] = "~stmtlink-";
-constexpr char kTempSuffix[] = ".tmp";
-
 // Temporary files of replacing files still open, for removal at exit or on a
 // signal: fixed slots that a signal handler may read without locking.
 struct PendingSlot {
@@ -66,16 +63,8 @@ void UnregisterPending(int slot) {
 
 }  // namespace
 
-std::string NextTemporaryName() {
-  static std::atomic<unsigned> counter{0};
-  char name[64];
-  std::snprintf(name, sizeof name, "%s%ld-%u%s", kTempPrefix, static_cast<long>(::getpid()),
-                counter.fetch_add(1), kTempSuffix);
-  return name;
-}
-
 long TemporaryOwner(std::string_view name) {
-  std::string_view prefix = kTempPrefix, suffix = kTempSuffix;
+  std::string_view prefix = kTemporaryPrefix, suffix = kTemporarySuffix;
   if (name.size() <= prefix.size() + suffix.size() || name.substr(0, prefix.size()) != prefix ||
       name.substr(name.size() - suffix.size()) != suffix) {
     return 0;

@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "host/env.h"
+
 namespace platform {
 
-// A name not yet given out by this process: "~stmtlink-PID-N.tmp".
-std::string NextTemporaryName();
-// The process id in such a name; 0 for any other name.
+// The process id in a name NextTemporaryName (host/env.h) gave out; 0 for
+// any other name.
 long TemporaryOwner(std::string_view name);
 
 // Holds a temporary file's host path in the registry while it lives, unless
