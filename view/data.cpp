@@ -65,6 +65,21 @@ void NoteJson(std::string& out, const Note& n) {
   out += "]}";
 }
 
+// The "warnings" member, last in both JSON documents, and the document's end.
+void AppendWarningsAndEnd(std::string& out, const std::vector<Warning>& warnings) {
+  out += ",\n  \"warnings\": [";
+  for (std::size_t i = 0; i < warnings.size(); ++i) {
+    const Warning& w = warnings[i];
+    out += (i ? ",\n    " : "\n    ") + std::string("{\"check\": ") + Str(w.check) +
+           ", \"message\": " + Str(w.message) + ", \"figures\": [";
+    for (std::size_t k = 0; k < w.figures.size(); ++k)
+      out += (k ? ", " : "") + std::string("{\"name\": ") + Str(w.figures[k].name) +
+             ", \"amount\": " + Num(w.figures[k].amount) + "}";
+    out += "]}";
+  }
+  out += warnings.empty() ? "]\n}\n" : "\n  ]\n}\n";
+}
+
 }  // namespace
 
 // Spreadsheet programs take a cell that starts with = + - @, a tab or a
@@ -146,17 +161,7 @@ std::string RenderJson(const Document& doc, const std::vector<Warning>& warnings
     }
     out += doc.notes->empty() ? "]" : "\n  ]";
   }
-  out += ",\n  \"warnings\": [";
-  for (std::size_t i = 0; i < warnings.size(); ++i) {
-    const Warning& w = warnings[i];
-    out += (i ? ",\n    " : "\n    ") + std::string("{\"check\": ") + Str(w.check) +
-           ", \"message\": " + Str(w.message) + ", \"figures\": [";
-    for (std::size_t k = 0; k < w.figures.size(); ++k)
-      out += (k ? ", " : "") + std::string("{\"name\": ") + Str(w.figures[k].name) +
-             ", \"amount\": " + Num(w.figures[k].amount) + "}";
-    out += "]}";
-  }
-  out += warnings.empty() ? "]\n}\n" : "\n  ]\n}\n";
+  AppendWarningsAndEnd(out, warnings);
   return out;
 }
 
@@ -241,17 +246,7 @@ std::string RenderCompareJson(const Comparison& c) {
     out += s.lines.empty() ? "]}" : "\n    ]}";
   }
   out += c.statements.empty() ? "]" : "\n  ]";
-  out += ",\n  \"warnings\": [";
-  for (std::size_t i = 0; i < c.warnings.size(); ++i) {
-    const Warning& w = c.warnings[i];
-    out += (i ? ",\n    " : "\n    ") + std::string("{\"check\": ") + Str(w.check) +
-           ", \"message\": " + Str(w.message) + ", \"figures\": [";
-    for (std::size_t k = 0; k < w.figures.size(); ++k)
-      out += (k ? ", " : "") + std::string("{\"name\": ") + Str(w.figures[k].name) +
-             ", \"amount\": " + Num(w.figures[k].amount) + "}";
-    out += "]}";
-  }
-  out += c.warnings.empty() ? "]\n}\n" : "\n  ]\n}\n";
+  AppendWarningsAndEnd(out, c.warnings);
   return out;
 }
 
