@@ -127,46 +127,50 @@ class Env {
 // Forwards everything to another Env; a subclass overrides what it changes.
 class EnvWrapper : public Env {
  public:
-  explicit EnvWrapper(Env& inner) : inner_(inner) {}
-  Env& Inner() { return inner_; }
+  explicit EnvWrapper(Env& inner) : inner_(&inner) {}
+  Env& Inner() { return *inner_; }
 
-  Status Access(const std::string& path, int mode) override { return inner_.Access(path, mode); }
-  bool IsDirectory(const std::string& path) override { return inner_.IsDirectory(path); }
-  DriveType GetDriveType(const std::string& root) override { return inner_.GetDriveType(root); }
-  Status CreateDirectory(const std::string& path) override { return inner_.CreateDirectory(path); }
-  Status RemoveDirectory(const std::string& path) override { return inner_.RemoveDirectory(path); }
+  Status Access(const std::string& path, int mode) override { return inner_->Access(path, mode); }
+  bool IsDirectory(const std::string& path) override { return inner_->IsDirectory(path); }
+  DriveType GetDriveType(const std::string& root) override { return inner_->GetDriveType(root); }
+  Status CreateDirectory(const std::string& path) override { return inner_->CreateDirectory(path); }
+  Status RemoveDirectory(const std::string& path) override { return inner_->RemoveDirectory(path); }
   std::optional<FileStatus> GetStatus(const std::string& path) override {
-    return inner_.GetStatus(path);
+    return inner_->GetStatus(path);
   }
   Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
-    return inner_.Open(path, mode, file);
+    return inner_->Open(path, mode, file);
   }
-  Status DeleteFile(const std::string& path) override { return inner_.DeleteFile(path); }
+  Status DeleteFile(const std::string& path) override { return inner_->DeleteFile(path); }
   Status ReplaceFile(const std::string& from, const std::string& to) override {
-    return inner_.ReplaceFile(from, to);
+    return inner_->ReplaceFile(from, to);
   }
-  std::string GetTempPath() override { return inner_.GetTempPath(); }
-  std::string GetCurrentDirectory() override { return inner_.GetCurrentDirectory(); }
+  std::string GetTempPath() override { return inner_->GetTempPath(); }
+  std::string GetCurrentDirectory() override { return inner_->GetCurrentDirectory(); }
   Status SetCurrentDirectory(const std::string& path) override {
-    return inner_.SetCurrentDirectory(path);
+    return inner_->SetCurrentDirectory(path);
   }
-  std::string GetModuleFileName() override { return inner_.GetModuleFileName(); }
-  bool MayAllocate(Allocation what) override { return inner_.MayAllocate(what); }
+  std::string GetModuleFileName() override { return inner_->GetModuleFileName(); }
+  bool MayAllocate(Allocation what) override { return inner_->MayAllocate(what); }
   std::optional<std::string> WindowsFormOf(const std::string& hostPath) override {
-    return inner_.WindowsFormOf(hostPath);
+    return inner_->WindowsFormOf(hostPath);
   }
   std::optional<std::string> HostPathOf(const std::string& path) override {
-    return inner_.HostPathOf(path);
+    return inner_->HostPathOf(path);
   }
   Status CreateReplacing(const std::string& target, std::unique_ptr<ReplacingFile>* file) override {
-    return inner_.CreateReplacing(target, file);
+    return inner_->CreateReplacing(target, file);
   }
   Status LockFile(const std::string& path, int waitMs, std::unique_ptr<FileLock>* lock) override {
-    return inner_.LockFile(path, waitMs, lock);
+    return inner_->LockFile(path, waitMs, lock);
   }
 
+ protected:
+  // Forwards to `inner` from now on.
+  void SetInner(Env& inner) { inner_ = &inner; }
+
  private:
-  Env& inner_;
+  Env* inner_;
 };
 
 // Reads a whole file into *content (left as it was on failure).

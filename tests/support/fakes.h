@@ -121,61 +121,10 @@ class NoWindows : public platform::WindowSystem {
 // An Env that forwards every call to the Env a test points it at, so that an
 // object built once over it can meet a failing Env in one case and the real
 // one in the next.
-class SwitchEnv : public platform::Env {
+class SwitchEnv : public platform::EnvWrapper {
  public:
-  explicit SwitchEnv(platform::Env& target) : target_(&target) {}
-  void Use(platform::Env& target) { target_ = &target; }
-
-  platform::Status Access(const std::string& path, int mode) override {
-    return target_->Access(path, mode);
-  }
-  bool IsDirectory(const std::string& path) override { return target_->IsDirectory(path); }
-  platform::DriveType GetDriveType(const std::string& root) override {
-    return target_->GetDriveType(root);
-  }
-  platform::Status CreateDirectory(const std::string& path) override {
-    return target_->CreateDirectory(path);
-  }
-  platform::Status RemoveDirectory(const std::string& path) override {
-    return target_->RemoveDirectory(path);
-  }
-  std::optional<platform::FileStatus> GetStatus(const std::string& path) override {
-    return target_->GetStatus(path);
-  }
-  platform::Status Open(const std::string& path, platform::OpenMode mode,
-                        std::unique_ptr<platform::File>* file) override {
-    return target_->Open(path, mode, file);
-  }
-  platform::Status DeleteFile(const std::string& path) override {
-    return target_->DeleteFile(path);
-  }
-  platform::Status ReplaceFile(const std::string& from, const std::string& to) override {
-    return target_->ReplaceFile(from, to);
-  }
-  std::string GetTempPath() override { return target_->GetTempPath(); }
-  std::string GetCurrentDirectory() override { return target_->GetCurrentDirectory(); }
-  platform::Status SetCurrentDirectory(const std::string& path) override {
-    return target_->SetCurrentDirectory(path);
-  }
-  std::string GetModuleFileName() override { return target_->GetModuleFileName(); }
-  bool MayAllocate(platform::Allocation what) override { return target_->MayAllocate(what); }
-  std::optional<std::string> WindowsFormOf(const std::string& hostPath) override {
-    return target_->WindowsFormOf(hostPath);
-  }
-  std::optional<std::string> HostPathOf(const std::string& path) override {
-    return target_->HostPathOf(path);
-  }
-  platform::Status CreateReplacing(const std::string& target,
-                                   std::unique_ptr<platform::ReplacingFile>* file) override {
-    return target_->CreateReplacing(target, file);
-  }
-  platform::Status LockFile(const std::string& path, int waitMs,
-                            std::unique_ptr<platform::FileLock>* lock) override {
-    return target_->LockFile(path, waitMs, lock);
-  }
-
- private:
-  platform::Env* target_;
+  using EnvWrapper::EnvWrapper;
+  void Use(platform::Env& target) { SetInner(target); }
 };
 
 }  // namespace test_support
