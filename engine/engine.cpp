@@ -22,10 +22,19 @@ namespace {
 using engine::detail::kNoMoreData;
 using engine::detail::Loaded;
 
-struct Objects {
+// What the program attached: its own, so engine::Reset leaves it alone.
+struct AttachedHost {
   platform::Env* env = nullptr;
   platform::Journal* journal = nullptr;
   platform::FrontEnd* messageBoxes = nullptr;
+};
+
+AttachedHost& Attached() {
+  static AttachedHost host;
+  return host;
+}
+
+struct Objects {
   bool connected = false;               // a successful Initiate, until Release
   std::map<long, std::size_t> cursors;  // data-set cursor -> next row
   long nextCursor = 1;
@@ -37,7 +46,7 @@ Objects& TheObjects() {
 }
 
 void Record(const char* call, long result) {
-  if (platform::Journal* j = TheObjects().journal) j->Engine(call, result);
+  if (platform::Journal* j = Attached().journal) j->Engine(call, result);
 }
 
 ClSetData& SetData() {
@@ -72,7 +81,7 @@ std::string ReplacePackageName(const std::string& text, const std::string& name)
 // Converts a host path (UTF-8) to the Windows form the program handles.
 std::string WindowsFolderOf(const std::string& hostPath) {
   std::string win;
-  if (platform::Env* env = TheObjects().env) {
+  if (platform::Env* env = Attached().env) {
     if (auto mapped = env->WindowsFormOf(hostPath)) win = *mapped;
   }
   if (win.empty()) {
@@ -106,14 +115,9 @@ constexpr short kEndOfMonth = 99;
 
 namespace engine::detail {
 
-// Called by engine::Reset: the engine objects forget their state (the
-// attached host is the program's, not the engine's).
+// Called by engine::Reset: the engine objects forget their state.
 void ResetObjects() {
-  Objects fresh;
-  fresh.env = TheObjects().env;
-  fresh.journal = TheObjects().journal;
-  fresh.messageBoxes = TheObjects().messageBoxes;
-  TheObjects() = fresh;
+  TheObjects() = Objects();
   *ClLdgConnect::Inst() = ClLdgConnect();
   for (ClSetBase* s :
        {static_cast<ClSetBase*>(&SetData()), static_cast<ClSetBase*>(&SetShohizei())}) {
@@ -170,9 +174,7 @@ int ClLdgConnect::Initiate() {
 
 void ClLdgConnect::AttachHost(platform::Env* env, platform::Journal* journal,
                               platform::FrontEnd* messageBoxes) {
-  TheObjects().env = env;
-  TheObjects().journal = journal;
-  TheObjects().messageBoxes = messageBoxes;
+  Attached() = AttachedHost{env, journal, messageBoxes};
 }
 
 int ClLdgConnect::ExpSysLink() {
@@ -183,7 +185,7 @@ int ClLdgConnect::ExpSysLink() {
 
 int ClLdgConnect::DispMsg(HWND owner, const char* text, const char* caption, unsigned flags) {
   std::string shown = ReplacePackageName(text ? text : "", Loaded().settings.packageName);
-  if (platform::FrontEnd* ui = TheObjects().messageBoxes)
+  if (platform::FrontEnd* ui = Attached().messageBoxes)
     return ui->MessageBox(owner, shown, caption ? caption : "", flags);
   // Without a front end the box gets its default answer.
   return (flags & 0x0Fu) == platform::MB_YESNO ? platform::IDYES : platform::IDOK;
