@@ -63,11 +63,9 @@ int ClCondDlg::WriteSettings(std::int16_t startMonth, std::int16_t endMonth, std
                                                                                               : 0;
 }
 
-namespace {
-int Message(platform::FrontEnd& ui, const ClCondDlg& dlg, const char* text, unsigned flags) {
-  return ui.MessageBox(dlg.GetSafeHwnd(), text, kMessageCaption, flags);
+int ClCondDlg::Message(const char* text, unsigned flags) {
+  return ui_.MessageBox(GetSafeHwnd(), text, kMessageCaption, flags);
 }
-}  // namespace
 
 void ClCondDlg::UpdateData(bool save) {
   if (save) {
@@ -94,19 +92,18 @@ bool ClCondDlg::OnInitDialog() {
   UpdateData(false);
 
   if (m_isPastResults == 1) {
-    Message(ui_, *this,
-            "過去実績データは、連携の対象として使用できません。\n\nアプリケーションを終了します。",
+    Message("過去実績データは、連携の対象として使用できません。\n\nアプリケーションを終了します。",
             platform::MB_OK | platform::MB_ICONEXCLAMATION);
     EndDialog(IDC_CANCEL);
     return false;
   }
   if (m_companiesAct != 1) {
-    Message(ui_, *this,
-            "選択された会計データは会社法(H18.5施行)に対応していないため、\n"
-            "連携の対象として使用できません。\n"
-            "(Ledgoraを起動し、[事業所・消費税情報設定]にて会社法対応データへ   \n"
-            "変換することで、連携ができます。)\n\nアプリケーションを終了します。",
-            platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    Message(
+        "選択された会計データは会社法(H18.5施行)に対応していないため、\n"
+        "連携の対象として使用できません。\n"
+        "(Ledgoraを起動し、[事業所・消費税情報設定]にて会社法対応データへ   \n"
+        "変換することで、連携ができます。)\n\nアプリケーションを終了します。",
+        platform::MB_OK | platform::MB_ICONEXCLAMATION);
     EndDialog(IDC_CANCEL);
     return false;
   }
@@ -163,13 +160,13 @@ void ClCondDlg::OnExecute() {
 
   MonthCheck check = CheckSelectedMonths(env_, start, end, m_periodStart, m_periodEnd);
   if (check != MonthCheck::Pass) {
-    Message(ui_, *this, "集計期間に誤りがあります。\n\n集計期間を設定しなおしてください。",
+    Message("集計期間に誤りがあります。\n\n集計期間を設定しなおしてください。",
             platform::MB_OK | platform::MB_ICONEXCLAMATION);
     FocusAndSelect(check == MonthCheck::StartFault ? IDC_START_MONTH : IDC_END_MONTH);
     return;
   }
   if (EndsBeforeIntroduction(env_, start, end, m_periodStart, m_periodEnd, m_introMonthIndex)) {
-    Message(ui_, *this, "集計期間には、導入開始月より前は指定できません。",
+    Message("集計期間には、導入開始月より前は指定できません。",
             platform::MB_OK | platform::MB_ICONEXCLAMATION);
     FocusAndSelect(IDC_END_MONTH);
     return;
@@ -182,16 +179,14 @@ void ClCondDlg::ValidateOutputPath() {
   constexpr unsigned kQuestion = platform::MB_YESNO | platform::MB_ICONQUESTION;
 
   if (m_outputPath.empty()) {
-    Message(ui_, *this, "データ出力先が指定されていません。\n\n出力先を指定してください。",
-            kRefusal);
+    Message("データ出力先が指定されていません。\n\n出力先を指定してください。", kRefusal);
     OnBrowse();
     return;
   }
   // The output conditions carry at most 260 bytes; a longer path is refused
   // rather than cut to a different file.
   if (m_outputPath.size() > kMaxOutputPath) {
-    Message(ui_, *this, "出力先のパスが長すぎます。\n\n260バイト以内で指定してください。",
-            kRefusal);
+    Message("出力先のパスが長すぎます。\n\n260バイト以内で指定してください。", kRefusal);
     if (m_pathFixed == 1) {
       SetFocus(IDC_CANCEL);  // the caller's path cannot be changed here
     } else {
@@ -200,20 +195,18 @@ void ClCondDlg::ValidateOutputPath() {
     return;
   }
   if (!CheckPathCharacters(m_outputPath)) {
-    Message(ui_, *this,
-            "データの出力先に不正な文字が含まれています。\n\n出力先を再入力してください。",
+    Message("データの出力先に不正な文字が含まれています。\n\n出力先を再入力してください。",
             kRefusal);
     FocusAndSelect(IDC_OUTPUT_PATH);
     return;
   }
   if (!CheckOutputDrive(env_, m_outputPath)) {
-    Message(ui_, *this, "ドライブ名が有効でありません。\n\n有効なドライブを指定してください。",
-            kRefusal);
+    Message("ドライブ名が有効でありません。\n\n有効なドライブを指定してください。", kRefusal);
     FocusAndSelect(IDC_OUTPUT_PATH);
     return;
   }
   if (FileNamePartOf(m_outputPath).empty()) {
-    Message(ui_, *this, "ファイル名が指定されていません。", kRefusal);
+    Message("ファイル名が指定されていません。", kRefusal);
     FocusAndSelect(IDC_OUTPUT_PATH);
     return;
   }
@@ -221,8 +214,8 @@ void ClCondDlg::ValidateOutputPath() {
   platform::Env& env = env_;
   const std::string folder = FolderPartOf(m_outputPath);
   if (!folder.empty() && !env.Access(folder, 0)) {
-    if (Message(ui_, *this, "指定されたフォルダは存在しません。\n\n作成してもよろしいですか？",
-                kQuestion) != platform::IDYES) {
+    if (Message("指定されたフォルダは存在しません。\n\n作成してもよろしいですか？", kQuestion) !=
+        platform::IDYES) {
       FocusAndSelect(IDC_OUTPUT_PATH);
       return;
     }
@@ -231,8 +224,7 @@ void ClCondDlg::ValidateOutputPath() {
       std::fprintf(
           stderr, "%s: %s\n", CurrentEdition().programName,
           platform::FailureText(env, made, "the folder could not be created:", folder).c_str());
-      Message(ui_, *this, "フォルダの作成に失敗しました。\n\n出力先を再入力してください。",
-              kRefusal);
+      Message("フォルダの作成に失敗しました。\n\n出力先を再入力してください。", kRefusal);
       FocusAndSelect(IDC_OUTPUT_PATH);
       return;
     }
@@ -245,12 +237,12 @@ void ClCondDlg::ValidateOutputPath() {
   }
   if (std::optional<platform::FileStatus> status = env.GetStatus(m_outputPath)) {
     if (status->isDirectory) {
-      Message(ui_, *this, "ファイル名が指定されていません。", kRefusal);
+      Message("ファイル名が指定されていません。", kRefusal);
       FocusAndSelect(IDC_OUTPUT_PATH);
       return;
     }
-    if (Message(ui_, *this, "同名のファイルが存在します。\n\n上書きしてもよろしいですか？",
-                kQuestion) != platform::IDYES) {
+    if (Message("同名のファイルが存在します。\n\n上書きしてもよろしいですか？", kQuestion) !=
+        platform::IDYES) {
       FocusAndSelect(IDC_OUTPUT_PATH);
       return;
     }
@@ -286,8 +278,7 @@ void ClCondDlg::OnBrowse() {
 }
 
 void ClCondDlg::OnCancel() {
-  Message(ui_, *this, "｢決算書｣の集計を中止します。",
-          platform::MB_OK | platform::MB_ICONINFORMATION);
+  Message("｢決算書｣の集計を中止します。", platform::MB_OK | platform::MB_ICONINFORMATION);
   EndDialog(IDC_CANCEL);
 }
 

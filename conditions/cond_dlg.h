@@ -74,6 +74,8 @@ class ClCondDlg : public platform::Dialog {
   void UpdateData(bool save);
 
  private:
+  // A message box owned by the dialog, with the program's caption.
+  int Message(const char* text, unsigned flags);
   SettingsFile Settings() const;
   platform::Env& env_;
 };
